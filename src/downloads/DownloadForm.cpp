@@ -1,0 +1,8 @@
+#include "downloads/DownloadForm.h"
+
+TdldForm::TdldForm(QWidget *parent)
+    : QWidget(parent, Qt::Window)
+{
+    setObjectName(QStringLiteral("dldForm"));
+    setWindowTitle(QStringLiteral("Download"));
+}

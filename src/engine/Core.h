@@ -1,0 +1,108 @@
+#pragma once
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+#include "engine/EngineState.h"
+#include "windows/LogMemo.h"
+
+class EngineHost;
+class TProcessor;
+class TClientWaitThread;
+struct EngineRun;
+
+// The engine controller: starts the external player engine in slave mode inside the
+// main window, reads and interprets its output, drives it, stops or kills it, restarts
+// it with changed options and learns of its end. One instance, program-wide; its
+// variables are read and set by the main window directly, on the main thread.
+class Core : public QObject
+{
+    Q_OBJECT
+public:
+    explicit Core(QObject *parent = nullptr);
+    ~Core() override;
+
+    static Core *instance();
+
+    void SetHost(EngineHost *host) { host_ = host; }
+    void SetLog(LogMemo *log) { log_ = log; }
+
+    // Launch
+    void PrepareEngine();
+    void StartEngine();
+
+    // Output (main thread, on behalf of the reader)
+    void SplitOutputLines(QByteArray &pendingText);
+    void HandleEngineLine(QByteArray line);
+
+    // Run control
+    bool EngineRunning() const;
+    void SendEngineCommand(const QString &text);
+    void SetEngineVolume(int level);
+    void ChangeOsdLevel(int level);
+    void RequestStop();
+    void StopEngineAndWait();
+    void KillEngine();
+    void RestartEngine();
+    // After a stop: lets the stopped run's end be handled before anything new starts.
+    void SettleAfterStop();
+    void EngineEnded();
+
+    // Ends the program's use of the engine: stops a run and waits until its threads
+    // are gone (program end).
+    void Shutdown();
+
+    // The state of the engine run and what the engine has reported.
+    TEngineState engineState = esNone;
+    quint8 osCheck = 0;
+    QString programFolder;
+    QString mediaArgument;
+    bool resetTrackIds = true;
+    int audioTrackId = -1;
+    int subtitleTrackId = -1;
+    int aspectMode = 0;
+    QString durationText;
+    bool hasVideo = true;
+    int videoWidth = 0;
+    int videoHeight = 0;
+    int percentPosition = 0;
+    int secondsPosition = -1;
+    int osdLevel = 1;
+    bool quitAvailable = false;
+    QString fontArgument;
+    QByteArray lastLogLine;
+    int repeatCount = 0;
+    QStringList priorityNames;
+    quint32 exitCode = 0;
+
+    // The command sent last and how many were sent in this program run (diagnostics).
+    QString lastCommand;
+    int commandsSent = 0;
+    // The argument vector of the last start.
+    QStringList lastArguments;
+    // The process id of the running engine, or -1.
+    qint64 enginePid() const;
+    // True while threads of earlier runs are still winding down.
+    bool hasLingeringThreads() const;
+
+signals:
+    // Every command written to the engine, in order.
+    void commandSent(const QString &command);
+
+private:
+    void SetState(TEngineState state);
+    void Log(const QString &line);
+    void LogBytes(const QByteArray &line);
+    void ReportLaunchFailure(int code, const QString &message);
+    void ForgetThreads();
+
+    EngineHost *host_ = nullptr;
+    QPointer<LogMemo> log_;
+    std::shared_ptr<EngineRun> engineProcess;   // none: no engine runs
+    int inputPipe = -1;
+    int outputPipe = -1;
+    QList<QObject *> lingering_;                // threads of ended runs, until they finish
+};

@@ -1,0 +1,132 @@
+// The main window's side of the engine: its state, position and progress displays and
+// the values the engine's command line reads.
+#include "shell/MainForm.h"
+
+#include "engine/Core.h"
+#include "engine/EngineCommandLine.h"
+#include "settings/OptionsForm.h"
+#include "shell/AppForms.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSlider>
+
+void TMainForm::ShowEngineState()
+{
+    Core *c = core();
+    if (!c)
+        return;
+    const TEngineState state = c->engineState;
+    time->setText(EngineStateText(state));
+    if (state == esPlaying) {
+        layoutPending = true;
+        c->ChangeOsdLevel(0);
+        SetVolume(volumeLevel);
+        if (TOptionsFrm *options = Forms().OptionsFrm) {
+            const auto send = [this](const char *name, const QSlider *slider) {
+                SendToEngine(QLatin1String(name) + QLatin1Char(' ') + QString::number(slider->value())
+                             + QStringLiteral(" 1"));
+            };
+            send("saturation", options->saturation);
+            send("contrast", options->contrast);
+            send("brightness", options->brightness);
+        }
+    }
+    if (state == esError || state == esStopped)
+        Button2Click();
+    time->setCursor(state == esError ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    LayoutVideo();
+}
+
+void TMainForm::ShowEnginePosition()
+{
+    Core *c = core();
+    if (c && (c->engineState == esPlaying || c->engineState == esPaused))
+        time->setText(FormatSeconds(c->secondsPosition) + QStringLiteral(" / ") + c->durationText);
+    else
+        time->clear();
+}
+
+void TMainForm::ShowEngineProgress()
+{
+    // The seek bars come with the window's skin; until then there is nothing to draw.
+}
+
+void TMainForm::RefreshEnginePosition()
+{
+    SendToEngine(QStringLiteral("get_percent_pos"));
+    ResumeIfPaused();
+    ShowEngineProgress();
+}
+
+void TMainForm::ResumeIfPaused()
+{
+    Core *c = core();
+    if (c && c->engineState == esPaused) {
+        c->engineState = esPlaying;
+        ShowEngineState();
+    }
+}
+
+void TMainForm::SendToEngine(const QString &text)
+{
+    if (Core *c = core())
+        c->SendEngineCommand(text);
+}
+
+EngineOptions TMainForm::ReadEngineOptions()
+{
+    EngineOptions o;
+    TOptionsFrm *options = Forms().OptionsFrm;
+    if (!options)
+        return o;
+    o.displayIndex = options->displays->currentIndex();
+    o.subtitleEnabled = options->subtitlecb->isChecked();
+    o.subtitlePath = options->subtitle->text();
+    o.priority = options->priority->value();
+    o.cache = options->cache->value();
+    o.fill = options->Fill->value();
+    o.brightness = options->brightness->value();
+    o.contrast = options->contrast->value();
+    o.saturation = options->saturation->value();
+    return o;
+}
+
+quint64 TMainForm::PrepareVideoSurface()
+{
+    engineSurface->setGeometry(0, 0, videopanel->width(), videopanel->height());
+    engineSurface->show();
+    engineSurface->raise();
+    return static_cast<quint64>(engineSurface->winId());
+}
+
+void TMainForm::SetStatusText(const QString &text)
+{
+    time->setText(text);
+}
+
+void TMainForm::ShowTrackItem(bool audio, int k)
+{
+    if (k < 1 || k > 5)
+        return;
+    if (audio) {
+        AudioTrack[k - 1]->setVisible(true);
+    } else {
+        SubtitleTrack[k - 1]->setVisible(true);
+        Subtitles->menuAction()->setVisible(true);
+    }
+}
+
+void TMainForm::HideMenuPlayer()
+{
+    // The menu's control comes with the menu; nothing to hide until then.
+}
+
+void TMainForm::SetResumePercent(int percent)
+{
+    resumePercent = percent;
+}

@@ -1,0 +1,261 @@
+#include "shell/MainForm.h"
+
+#include "engine/Core.h"
+#include "shell/AppForms.h"
+#include "windows/LogForm.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QTimer>
+#include <QToolButton>
+
+TMainForm::TMainForm(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(QStringLiteral("Vistrella"));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    BuildControls();
+    BuildMenus();
+
+    Timer2 = new QTimer(this);
+    Timer2->setObjectName(QStringLiteral("Timer2"));
+    Timer2->setInterval(1000);
+    connect(Timer2, &QTimer::timeout, this, &TMainForm::Timer2Timer);
+    mousetimer = new QTimer(this);
+    mousetimer->setObjectName(QStringLiteral("mousetimer"));
+    mousetimer->setInterval(1000);
+    connect(mousetimer, &QTimer::timeout, this, &TMainForm::mousetimerTimer);
+
+    FormCreate();
+}
+
+TMainForm::~TMainForm()
+{
+    FormDestroy();
+}
+
+Core *TMainForm::core() const
+{
+    return Core::instance();
+}
+
+void TMainForm::BuildControls()
+{
+    resize(550, 390);
+    setMinimumSize(100, 100);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(0x1b, 0x21, 0x2c));
+    pal.setColor(QPalette::WindowText, QColor(0xd8, 0xe0, 0xec));
+    setPalette(pal);
+
+    auto bar = [this](const char *name, int height) {
+        auto *w = new QWidget(this);
+        w->setObjectName(QString::fromLatin1(name));
+        w->setFixedHeight(height);
+        w->setAutoFillBackground(true);
+        QPalette p = w->palette();
+        p.setColor(QPalette::Window, QColor(0x26, 0x2e, 0x3c));
+        w->setPalette(p);
+        return w;
+    };
+    topbar = bar("topbar", 16);
+    bottombar = bar("bottombar", 16);
+    controls = bar("controls", 35);
+
+    controlspan = new QWidget(controls);
+    controlspan->setObjectName(QStringLiteral("controlspan"));
+    controlspan->setFixedSize(481, 35);
+    time = new QLabel(controlspan);
+    time->setObjectName(QStringLiteral("time"));
+    time->setGeometry(280, 9, 160, 16);
+
+    Image3 = new QToolButton(topbar);
+    Image3->setObjectName(QStringLiteral("Image3"));
+    Image3->setText(QStringLiteral("Menu"));
+    Image3->setAutoRaise(true);
+    Image3->setGeometry(2, 0, 48, 16);
+    connect(Image3, &QToolButton::clicked, this, [this] {
+        PopupMenu2->popup(mapToGlobal(Image3->geometry().topLeft() + QPoint(0, 20)));
+    });
+
+    Shape1 = new QWidget(this);
+    Shape1->setObjectName(QStringLiteral("Shape1"));
+    Shape1->setAutoFillBackground(true);
+    QPalette black = Shape1->palette();
+    black.setColor(QPalette::Window, Qt::black);
+    Shape1->setPalette(black);
+
+    // The engine's colour key is red 1, green 1, blue 1: the panel shows it too.
+    videopanel = new QWidget(this);
+    videopanel->setObjectName(QStringLiteral("videopanel"));
+    videopanel->setAutoFillBackground(true);
+    QPalette key = videopanel->palette();
+    key.setColor(QPalette::Window, QColor(1, 1, 1));
+    videopanel->setPalette(key);
+    videopanel->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(videopanel, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { PopupMenu1->popup(videopanel->mapToGlobal(pos)); });
+
+    // Native child windows always stack above the other widgets, so the engine gets a
+    // surface of its own that exists only while a run does.
+    engineSurface = new QWidget(videopanel);
+    engineSurface->setObjectName(QStringLiteral("engineSurface"));
+    engineSurface->setAttribute(Qt::WA_NativeWindow);
+    engineSurface->setAttribute(Qt::WA_DontCreateNativeAncestors);
+    engineSurface->setAutoFillBackground(true);
+    engineSurface->setPalette(key);
+    engineSurface->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(engineSurface, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { PopupMenu1->popup(engineSurface->mapToGlobal(pos)); });
+    engineSurface->hide();
+}
+
+void TMainForm::BuildMenus()
+{
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    fullscreen1 = PopupMenu1->addAction(QStringLiteral("Go Fullscreen"));
+    fullscreen1->setObjectName(QStringLiteral("fullscreen1"));
+    PopupMenu1->addSeparator();
+    AudioChannels = PopupMenu1->addMenu(QStringLiteral("Audio Tracks"));
+    AudioChannels->setObjectName(QStringLiteral("AudioChannels"));
+    for (int n = 1; n <= 5; ++n) {
+        QAction *item = AudioChannels->addAction(QStringLiteral("Audio Track %1").arg(n));
+        item->setObjectName(QStringLiteral("AudioTrack%11").arg(n));
+        item->setCheckable(true);
+        item->setVisible(false);
+        connect(item, &QAction::triggered, this, [this, n] { AudioTrackClick(n); });
+        AudioTrack[n - 1] = item;
+    }
+    AudioChannels->addSeparator();
+    Next1 = AudioChannels->addAction(QStringLiteral("Next"));
+    Next1->setObjectName(QStringLiteral("Next1"));
+    connect(Next1, &QAction::triggered, this, &TMainForm::Next1Click);
+    Subtitles = PopupMenu1->addMenu(QStringLiteral("Subtitle Tracks"));
+    Subtitles->setObjectName(QStringLiteral("Subtitles"));
+    Subtitles->menuAction()->setVisible(false);
+    for (int n = 1; n <= 5; ++n) {
+        QAction *item = Subtitles->addAction(QStringLiteral("Subtitle Track %1").arg(n));
+        item->setObjectName(QStringLiteral("SubtitleTrack%11").arg(n));
+        item->setCheckable(true);
+        item->setVisible(false);
+        connect(item, &QAction::triggered, this, [this, n] { SubtitleTrackClick(n); });
+        SubtitleTrack[n - 1] = item;
+    }
+    PopupMenu1->addSeparator();
+    aspectGroup = new QActionGroup(this);
+    aspectGroup->setExclusive(true);
+    const struct { QAction **item; const char *name; const char *caption; } aspects[] = {
+        {&Automatic1, "Automatic1", "Automatic Aspect"},
+        {&Force1691, "Force1691", "Force 16:9 Ratio"},
+        {&Force431, "Force431", "Force 4:3 Ratio"},
+    };
+    for (const auto &a : aspects) {
+        QAction *item = PopupMenu1->addAction(QString::fromLatin1(a.caption));
+        item->setObjectName(QString::fromLatin1(a.name));
+        item->setCheckable(true);
+        aspectGroup->addAction(item);
+        // The handler sets the check mark itself, after the restart.
+        connect(item, &QAction::triggered, this, [this, item] { AspectClick(item); });
+        *a.item = item;
+    }
+    Automatic1->setChecked(true);
+    PopupMenu1->addSeparator();
+    Options2 = PopupMenu1->addAction(QStringLiteral("Options..."));
+    Options2->setObjectName(QStringLiteral("Options2"));
+
+    PopupMenu2 = new QMenu(this);
+    PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
+    Player1 = PopupMenu2->addMenu(QStringLiteral("Player"));
+    Player1->setObjectName(QStringLiteral("Player1"));
+    Play1 = Player1->addAction(QStringLiteral("Play"));
+    Play1->setObjectName(QStringLiteral("Play1"));
+    Play1->setShortcut(QKeySequence(QStringLiteral("Ctrl+P")));
+    connect(Play1, &QAction::triggered, this, &TMainForm::Button1Click);
+    Stop1 = Player1->addAction(QStringLiteral("Stop"));
+    Stop1->setObjectName(QStringLiteral("Stop1"));
+    connect(Stop1, &QAction::triggered, this, &TMainForm::Button2Click);
+    PopupMenu2->addSeparator();
+    SwitchFullscreen1 = PopupMenu2->addAction(QStringLiteral("Switch Fullscreen"));
+    SwitchFullscreen1->setObjectName(QStringLiteral("SwitchFullscreen1"));
+    AlwayOnTop1 = PopupMenu2->addAction(QStringLiteral("Always On &Top"));
+    AlwayOnTop1->setObjectName(QStringLiteral("AlwayOnTop1"));
+    AlwayOnTop1->setCheckable(true);
+    PopupMenu2->addSeparator();
+    Options1 = PopupMenu2->addAction(QStringLiteral("Options..."));
+    Options1->setObjectName(QStringLiteral("Options1"));
+    Playlistwizard1 = PopupMenu2->addAction(QStringLiteral("Playlist wizard..."));
+    Playlistwizard1->setObjectName(QStringLiteral("Playlistwizard1"));
+    PopupMenu2->addSeparator();
+    About1 = PopupMenu2->addAction(QStringLiteral("About..."));
+    About1->setObjectName(QStringLiteral("About1"));
+    ShowLogWindow1 = PopupMenu2->addAction(QStringLiteral("Show Log Window"));
+    ShowLogWindow1->setObjectName(QStringLiteral("ShowLogWindow1"));
+    connect(ShowLogWindow1, &QAction::triggered, this, &TMainForm::ShowLogWindow1Click);
+    PopupMenu2->addSeparator();
+    Exit1 = PopupMenu2->addAction(QStringLiteral("&Exit"));
+    Exit1->setObjectName(QStringLiteral("Exit1"));
+    connect(Exit1, &QAction::triggered, this, &QWidget::close);
+}
+
+void TMainForm::FormCreate()
+{
+    // Settings, the written scenes and the version check come with start-up's own work.
+}
+
+void TMainForm::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!shown_) {
+        shown_ = true;
+        FormShow();
+    }
+}
+
+void TMainForm::FormShow()
+{
+    if (core())
+        core()->PrepareEngine();
+    volumeLevel = 100;
+    flashPaused = false;
+    seekDragging = false;
+    volumeDragging = false;
+    ArrangeSkin();
+    Timer2->start();
+    mousetimer->start();
+}
+
+void TMainForm::closeEvent(QCloseEvent *event)
+{
+    // Closing the main window ends the program; the windows are destroyed afterwards.
+    event->accept();
+    QApplication::quit();
+}
+
+void TMainForm::FormDestroy()
+{
+    if (destroyed_)
+        return;
+    destroyed_ = true;
+    Timer2->stop();
+    mousetimer->stop();
+    if (core()) {
+        core()->Shutdown();
+        core()->SetHost(nullptr);
+    }
+}
+
+void TMainForm::ShowLogWindow1Click()
+{
+    if (TLogForm *log = Forms().LogForm) {
+        log->show();
+        log->raise();
+        log->activateWindow();
+    }
+}

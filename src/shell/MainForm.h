@@ -1,0 +1,126 @@
+#pragma once
+#include <QString>
+#include <QWidget>
+
+#include "engine/EngineHost.h"
+
+class Core;
+class QAction;
+class QActionGroup;
+class QLabel;
+class QMenu;
+class QTimer;
+class QToolButton;
+
+// The main window. Its behaviour is spread over the subsystem folders, a file for each
+// area: start-up and shutdown (shell/), the engine's displays, transport, routing and
+// layout (playback/).
+class TMainForm : public QWidget, public EngineHost
+{
+    Q_OBJECT
+public:
+    explicit TMainForm(QWidget *parent = nullptr);
+    ~TMainForm() override;
+
+    // --- start-up and shutdown (shell/MainForm.cpp)
+    void FormCreate();
+    void FormShow();
+    void FormDestroy();
+
+    // --- the engine's displays (playback/EngineDisplay.cpp)
+    void ShowEngineState() override;
+    void ShowEnginePosition() override;
+    void ShowEngineProgress() override;
+    void RefreshEnginePosition() override;
+    void ResumeIfPaused();
+    EngineOptions ReadEngineOptions() override;
+    quint64 PrepareVideoSurface() override;
+    void SetStatusText(const QString &text) override;
+    void ShowTrackItem(bool audio, int k) override;
+    void HideMenuPlayer() override;
+    void SetResumePercent(int percent) override;
+    void SendToEngine(const QString &text);
+
+    // --- transport (playback/Transport.cpp)
+    void Button1Click();
+    void Button2Click();
+    void SetVolume(int level);
+    void AspectClick(QAction *item);
+    void AudioTrackClick(int n);
+    void SubtitleTrackClick(int n);
+    void Next1Click();
+
+    // --- routing to the engine (playback/EngineRouting.cpp)
+    void PlayOnEngine(const QString &address);
+    void StartEngineRun(const QString &address);
+
+    // --- layout (playback/Layout.cpp)
+    void ArrangeSkin();
+    void LayoutVideo() override;
+    void PlaybackEnded() override;
+    void Timer2Timer();
+    void mousetimerTimer();
+    void ShowLogWindow1Click();
+
+    // --- controls
+    QWidget *topbar = nullptr;
+    QWidget *bottombar = nullptr;
+    QWidget *controls = nullptr;
+    QWidget *controlspan = nullptr;
+    QWidget *Shape1 = nullptr;         // black backdrop of the video area
+    QWidget *videopanel = nullptr;
+    QWidget *engineSurface = nullptr;  // native child the engine draws into
+    QLabel *time = nullptr;
+    QToolButton *Image3 = nullptr;     // opens PopupMenu2
+
+    QMenu *PopupMenu1 = nullptr;
+    QAction *fullscreen1 = nullptr;
+    QMenu *AudioChannels = nullptr;
+    QAction *AudioTrack[5] = {};       // AudioTrack11 .. AudioTrack51
+    QAction *Next1 = nullptr;
+    QMenu *Subtitles = nullptr;
+    QAction *SubtitleTrack[5] = {};    // SubtitleTrack11 .. SubtitleTrack51
+    QActionGroup *aspectGroup = nullptr;
+    QAction *Automatic1 = nullptr;
+    QAction *Force1691 = nullptr;
+    QAction *Force431 = nullptr;
+    QAction *Options2 = nullptr;
+
+    QMenu *PopupMenu2 = nullptr;
+    QMenu *Player1 = nullptr;
+    QAction *Play1 = nullptr;
+    QAction *Stop1 = nullptr;
+    QAction *SwitchFullscreen1 = nullptr;
+    QAction *AlwayOnTop1 = nullptr;
+    QAction *Options1 = nullptr;
+    QAction *Playlistwizard1 = nullptr;
+    QAction *About1 = nullptr;
+    QAction *ShowLogWindow1 = nullptr;
+    QAction *Exit1 = nullptr;
+
+    QTimer *Timer2 = nullptr;
+    QTimer *mousetimer = nullptr;
+
+    // --- playback state
+    QString mediaKind;
+    bool layoutPending = false;
+    bool fullscreen = false;
+    int volumeLevel = 100;
+    bool flashPaused = false;
+    bool seekDragging = false;
+    bool volumeDragging = false;
+    int resumePercent = 0;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void BuildControls();
+    void BuildMenus();
+    Core *core() const;
+
+    bool shown_ = false;
+    bool destroyed_ = false;
+};

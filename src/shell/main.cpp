@@ -1,0 +1,28 @@
+#include <QApplication>
+#include <QIcon>
+
+#include "engine/Core.h"
+#include "shell/AppForms.h"
+#include "shell/MainForm.h"
+#include "shell/ProgramFolder.h"
+#include "windows/LogForm.h"
+
+int main(int argc, char *argv[])
+{
+    // Native child windows stay where they are needed: the engine's surface only.
+    QApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Vistrella"));
+    QApplication::setWindowIcon(QIcon(DataFolder() + QStringLiteral("vistrella.svg")));
+
+    Core core;
+    AppForms &forms = Forms();
+    forms.CreateAll();
+    core.SetHost(forms.MainForm);
+    core.SetLog(&forms.LogForm->TheLog);
+
+    forms.MainForm->show();
+    const int result = app.exec();
+    forms.DestroyAll();
+    return result;
+}

@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs the whole test suite on a virtual display.
+# Extra arguments go to ctest (for example: -L engine).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash tools/bootstrap.sh
+bash tools/build.sh
+cd build
+xvfb-run -a -s "-screen 0 1280x800x24" ctest --output-on-failure "$@"
