@@ -50,6 +50,7 @@ bool Core::hasLingeringThreads() const
 void Core::SetState(TEngineState state)
 {
     engineState = state;
+    emit stateChanged(state);
     if (host_)
         host_->ShowEngineState();
 }

@@ -91,6 +91,8 @@ public:
 signals:
     // Every command written to the engine, in order.
     void commandSent(const QString &command);
+    // Every change of engineState made by the controller, in order.
+    void stateChanged(TEngineState state);
 
 private:
     void SetState(TEngineState state);

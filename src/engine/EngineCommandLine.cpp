@@ -136,7 +136,12 @@ QString BuildEngineCommandLine(const EngineLaunchValues &v)
 {
     QString line;
     line += QuoteArgument(v.programFolder) + EngineRelativePath();
+#ifdef Q_OS_WIN
     line += QStringLiteral(" -v -slave -identify -adapter ") + QString::number(v.displayIndex);
+#else
+    // Here the engine refuses a negative adapter; no selection means the primary one.
+    line += QStringLiteral(" -v -slave -identify -adapter ") + QString::number(qMax(v.displayIndex, 0));
+#endif
     line += QStringLiteral(" -wid ") + QString::number(v.windowId);
     line += QStringLiteral(" -colorkey 0x010101");
     // The word "screenshot" once followed -framedrop here; the engine took it for a
@@ -156,7 +161,8 @@ QString BuildEngineCommandLine(const EngineLaunchValues &v)
 #else
     // No -priority here (the engine refuses it); the level is applied to the engine
     // process as a nice value. xv scales in hardware; x11 needs -zoom to scale.
-    line += QStringLiteral(" -vo xv,x11 -zoom -ao pulse,alsa");
+    // Without a sound device the engine plays silently rather than giving up.
+    line += QStringLiteral(" -vo xv,x11 -zoom -ao pulse,alsa,null");
 #endif
     if (v.audioTrackId >= 0)
         line += QStringLiteral(" -aid ") + QString::number(v.audioTrackId);

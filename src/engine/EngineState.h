@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QMetaType>
 #include <QtGlobal>
 
 // The engine's play state; the numbers are part of the program's vocabulary.
@@ -15,3 +16,4 @@ enum TEngineState : quint8 {
 
 // The text the main window shows for a state.
 QString EngineStateText(TEngineState state);
+Q_DECLARE_METATYPE(TEngineState)

@@ -3,6 +3,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -207,4 +209,14 @@ QWidget *TOptionsFrm::buildAboutPage()
     layout->addWidget(about);
     layout->addStretch();
     return page;
+}
+
+void TOptionsFrm::FillDisplayList(int storedAdapter)
+{
+    displays->clear();
+    displays->addItem(QStringLiteral("Primary Monitor"));
+    const int monitors = QGuiApplication::screens().size();
+    for (int k = 1; k <= monitors; ++k)
+        displays->addItem(QStringLiteral("Monitor ") + QString::number(k));
+    displays->setCurrentIndex(monitors < storedAdapter || storedAdapter < 0 ? 0 : storedAdapter);
 }

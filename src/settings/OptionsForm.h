@@ -17,6 +17,10 @@ class TOptionsFrm : public QWidget
 public:
     explicit TOptionsFrm(QWidget *parent = nullptr);
 
+    // Rebuilds the display list: "Primary Monitor", then "Monitor k" for every monitor;
+    // selects the stored entry, or the first when there are fewer monitors than that.
+    void FillDisplayList(int storedAdapter);
+
     QTreeWidget *TreeView1 = nullptr;
     QStackedWidget *PageControl1 = nullptr;
 

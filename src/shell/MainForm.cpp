@@ -1,6 +1,7 @@
 #include "shell/MainForm.h"
 
 #include "engine/Core.h"
+#include "settings/OptionsForm.h"
 #include "shell/AppForms.h"
 #include "windows/LogForm.h"
 
@@ -220,6 +221,8 @@ void TMainForm::showEvent(QShowEvent *event)
 
 void TMainForm::FormShow()
 {
+    if (TOptionsFrm *options = Forms().OptionsFrm)
+        options->FillDisplayList(0);
     if (core())
         core()->PrepareEngine();
     volumeLevel = 100;

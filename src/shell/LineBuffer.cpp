@@ -1,0 +1,129 @@
+#include "shell/LineBuffer.h"
+
+#include "platform/ProgramError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+namespace {
+
+const QString LineEnd = QStringLiteral("\r\n");
+
+// Splits at CR LF, LF or CR. A break at the very end does not start an empty line.
+QStringList splitLines(const QString &text)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar c = text.at(i);
+        if (c != u'\r' && c != u'\n')
+            continue;
+        lines.append(text.mid(start, i - start));
+        if (c == u'\r' && i + 1 < size && text.at(i + 1) == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < size)
+        lines.append(text.mid(start));
+    return lines;
+}
+
+QString decodeFileText(const QByteArray &bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8); // drops a leading byte-order mark
+    QString text = utf8(bytes);
+    if (utf8.hasError())
+        text = QString::fromLatin1(bytes);
+    return text;
+}
+
+} // namespace
+
+void TLineBuffer::LoadFromFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw ProgramError(QStringLiteral("Cannot open file \"%1\". %2")
+                               .arg(QDir::toNativeSeparators(path), file.errorString()));
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw ProgramError(QStringLiteral("Cannot read file \"%1\". %2")
+                               .arg(QDir::toNativeSeparators(path), file.errorString()));
+    lines_ = splitLines(decodeFileText(bytes));
+}
+
+bool TLineBuffer::SaveToFile(const QString &path) const
+{
+    // QSaveFile writes beside the target and renames only after everything was written.
+    // Unbuffered, so a failing write (disk full, size limit) shows in write()'s result:
+    // an error met only while commit() flushes its buffer does not stop the rename.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return false;
+    const QByteArray bytes = Text().toUtf8();
+    if (file.write(bytes) != bytes.size() || file.error() != QFileDevice::NoError) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+QString TLineBuffer::Text() const
+{
+    QString text;
+    for (const QString &line : lines_)
+        text += line + LineEnd;
+    return text;
+}
+
+void TLineBuffer::SetText(const QString &text)
+{
+    lines_ = splitLines(text);
+}
+
+void TLineBuffer::Add(const QString &line)
+{
+    const QStringList parts = splitLines(line);
+    if (parts.isEmpty())
+        lines_.append(QString()); // an empty line is still a line
+    else
+        lines_.append(parts);
+}
+
+void TLineBuffer::Delete(int i)
+{
+    if (i >= 0 && i < lines_.size())
+        lines_.removeAt(i);
+}
+
+void TLineBuffer::Replace(int i, const QString &line)
+{
+    if (i < 0 || i >= lines_.size())
+        return;
+    const QStringList parts = splitLines(line);
+    if (parts.isEmpty()) {
+        lines_[i] = QString();
+        return;
+    }
+    lines_[i] = parts.first();
+    for (qsizetype p = 1; p < parts.size(); ++p)
+        lines_.insert(i + p, parts.at(p));
+}
+
+void TLineBuffer::Clear()
+{
+    lines_.clear();
+}
+
+int TLineBuffer::Count() const
+{
+    return int(lines_.size());
+}
+
+QString TLineBuffer::Line(int i) const
+{
+    return (i >= 0 && i < lines_.size()) ? lines_.at(i) : QString();
+}

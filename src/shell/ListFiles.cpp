@@ -1,0 +1,234 @@
+#include "shell/ListFiles.h"
+
+#include "shell/LineBuffer.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStringList>
+#include <algorithm>
+
+namespace {
+
+const QString Declaration = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>");
+
+// The line layout of one kind of list file. Line 0 is the declaration, line 1 the root's
+// start tag, entry k fills lines linesPerEntry*k+2 onwards, the last line is the root's end.
+struct ListLayout
+{
+    QString rootMarker; // found anywhere in the text when the file has a root
+    QString rootStart;
+    QString rootEnd;
+    QString entryTag;   // the entry's start tag without indent
+    QString entryEnd;
+    int linesPerEntry;
+};
+
+const ListLayout LocalContentLayout{
+    QStringLiteral("playlist>"), QStringLiteral("<playlist>"), QStringLiteral("</playlist>"),
+    QStringLiteral("<item>"), QStringLiteral("  </item>"), 5};
+
+const ListLayout PlaylistLayout = LocalContentLayout; // same root, entries and size
+
+const ListLayout CatalogueLayout{
+    QStringLiteral("playlists>"), QStringLiteral("<playlists>"), QStringLiteral("</playlists>"),
+    QStringLiteral("<Playlist>"), QStringLiteral("  </Playlist>"), 4};
+
+QString element(const QString &indent, const QString &name, const QString &value)
+{
+    return indent + u'<' + name + u'>' + EscapeListValue(value) + QStringLiteral("</") + name
+           + u'>';
+}
+
+QString child(const QString &name, const QString &value)
+{
+    return element(QStringLiteral("    "), name, value);
+}
+
+ListFileResult save(const TLineBuffer &buffer, const QString &file)
+{
+    return buffer.SaveToFile(file) ? ListFileResult::Saved : ListFileResult::SaveFailed;
+}
+
+// Appends one entry: opens the root in a file that has none (keeping whatever it held
+// above), or turns every closing root tag into the new entry's start line.
+ListFileResult appendEntry(const QString &file, const ListLayout &layout,
+                           FirstEntryIndent indent, const QStringList &childLines)
+{
+    TLineBuffer buffer;
+    buffer.LoadFromFile(file);
+    QString text = buffer.Text();
+    if (!text.contains(layout.rootMarker)) {
+        buffer.Add(Declaration);
+        buffer.Add(layout.rootStart);
+        buffer.Add(QString(int(indent), u' ') + layout.entryTag);
+    } else {
+        text.replace(layout.rootEnd, QStringLiteral("  ") + layout.entryTag);
+        buffer.SetText(text);
+    }
+    for (const QString &line : childLines)
+        buffer.Add(line);
+    buffer.Add(layout.entryEnd);
+    buffer.Add(layout.rootEnd);
+    return save(buffer, file);
+}
+
+// The number of entries a file of the fixed layout holds, judged by its line count.
+int entryCount(const TLineBuffer &buffer, const ListLayout &layout)
+{
+    const int bodyLines = buffer.Count() - 3; // declaration, root start, root end
+    return bodyLines < 0 ? 0 : bodyLines / layout.linesPerEntry;
+}
+
+ListFileResult removeEntry(const QString &file, const ListLayout &layout, int k)
+{
+    TLineBuffer buffer;
+    buffer.LoadFromFile(file);
+    if (k < 0 || k >= entryCount(buffer, layout))
+        return ListFileResult::Unchanged;
+    const int first = layout.linesPerEntry * k + 2;
+    for (int i = 0; i < layout.linesPerEntry; ++i)
+        buffer.Delete(first); // the following lines move up each time
+    return save(buffer, file);
+}
+
+ListFileResult createIfMissing(const QString &file, const ListLayout &layout)
+{
+    const QFileInfo info(file);
+    if (info.exists() && !info.isDir())
+        return ListFileResult::Unchanged;
+    TLineBuffer buffer;
+    buffer.Add(Declaration);
+    buffer.Add(layout.rootStart);
+    buffer.Add(layout.rootEnd);
+    return save(buffer, file);
+}
+
+QString withoutLastFour(const QString &name)
+{
+    return name.size() > 4 ? name.left(name.size() - 4) : QString();
+}
+
+} // namespace
+
+QString EscapeListValue(const QString &value)
+{
+    QString text = value;
+    text.remove(u'\r');
+    text.remove(u'\n');
+    text.replace(u'&', QStringLiteral("&amp;")); // first, so the references below stay intact
+    text.replace(u'<', QStringLiteral("&lt;"));
+    text.replace(u'>', QStringLiteral("&gt;"));
+    return text;
+}
+
+QString PlaylistTitleFromPath(const QString &path)
+{
+    const qsizetype cut = std::max({path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'),
+                                    path.lastIndexOf(u':')});
+    return withoutLastFour(path.mid(cut + 1));
+}
+
+ListFileResult AppendLocalContentEntry(const QString &listFile, const QString &path,
+                                       const std::optional<QString> &picture,
+                                       const QString &title)
+{
+    const QString pictureLine =
+        picture ? child(QStringLiteral("picture"), *picture) : QStringLiteral("    <picture />");
+    return appendEntry(listFile, LocalContentLayout, FirstEntryIndent::MainWindow,
+                       {child(QStringLiteral("filename"), path), pictureLine,
+                        child(QStringLiteral("title"), title)});
+}
+
+ListFileResult RemoveLocalContentEntry(const QString &listFile, int k)
+{
+    return removeEntry(listFile, LocalContentLayout, k);
+}
+
+ListFileResult AppendCatalogueEntry(const QString &catalogueFile, const QString &address,
+                                    const QString &title, FirstEntryIndent indent)
+{
+    return appendEntry(catalogueFile, CatalogueLayout, indent,
+                       {child(QStringLiteral("filename"), address),
+                        child(QStringLiteral("title"), title)});
+}
+
+ListFileResult RemoveCatalogueEntry(const QString &catalogueFile, int k)
+{
+    return removeEntry(catalogueFile, CatalogueLayout, k);
+}
+
+ListFileResult AddPlaylistFileToCatalogue(const QString &catalogueFile,
+                                          const QString &playlistPath, bool createEmpty)
+{
+    const ListFileResult result = AppendCatalogueEntry(
+        catalogueFile, playlistPath, PlaylistTitleFromPath(playlistPath), FirstEntryIndent::Wizard);
+    if (result != ListFileResult::Saved || !createEmpty)
+        return result;
+    return save(TLineBuffer(), playlistPath);
+}
+
+ListFileResult AppendPlaylistItem(const QString &playlistFile, const QString &title,
+                                  const QString &filename, const QString &picture)
+{
+    return appendEntry(playlistFile, PlaylistLayout, FirstEntryIndent::Wizard,
+                       {child(QStringLiteral("title"), title),
+                        child(QStringLiteral("filename"), filename),
+                        child(QStringLiteral("picture"),
+                              picture.isEmpty() ? QStringLiteral("-") : picture)});
+}
+
+ListFileResult ReplacePlaylistItem(const QString &playlistFile, int k, const QString &title,
+                                   const QString &filename, const QString &picture)
+{
+    TLineBuffer buffer;
+    buffer.LoadFromFile(playlistFile);
+    if (k < 0 || k >= entryCount(buffer, PlaylistLayout))
+        return ListFileResult::Unchanged;
+    const int start = PlaylistLayout.linesPerEntry * k + 2;
+    buffer.Replace(start + 1, child(QStringLiteral("title"), title));
+    buffer.Replace(start + 2, child(QStringLiteral("filename"), filename));
+    buffer.Replace(start + 3, child(QStringLiteral("picture"), picture));
+    return save(buffer, playlistFile);
+}
+
+ListFileResult RemovePlaylistItem(const QString &playlistFile, int k)
+{
+    return removeEntry(playlistFile, PlaylistLayout, k);
+}
+
+ListFileResult CreateCatalogueIfMissing(const QString &catalogueFile)
+{
+    return createIfMissing(catalogueFile, CatalogueLayout);
+}
+
+ListFileResult CreateLocalContentIfMissing(const QString &listFile)
+{
+    return createIfMissing(listFile, LocalContentLayout);
+}
+
+ListFileResult BuildPlaylistIndex(const QString &dataFolder)
+{
+    const QDir data(dataFolder);
+    data.mkdir(QStringLiteral("playlists")); // fails harmlessly when it exists
+    const QDir folder(data.filePath(QStringLiteral("playlists")));
+
+    // Plain files only: QDir::Files without Hidden and System leaves out folders,
+    // hidden files and special files.
+    QStringList names = folder.entryList({QStringLiteral("*.vsl")}, QDir::Files);
+    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
+        const int order = a.compare(b, Qt::CaseInsensitive);
+        return order != 0 ? order < 0 : a < b; // a fixed order for names equal but for case
+    });
+
+    TLineBuffer buffer;
+    buffer.Add(Declaration);
+    buffer.Add(QStringLiteral("<playlists>"));
+    for (const QString &name : names) {
+        buffer.Add(QStringLiteral(" <playlist>"));
+        buffer.Add(element(QStringLiteral("   "), QStringLiteral("filename"), name));
+        buffer.Add(element(QStringLiteral("   "), QStringLiteral("title"), withoutLastFour(name)));
+        buffer.Add(QStringLiteral(" </playlist>"));
+    }
+    buffer.Add(QStringLiteral("</playlists>"));
+    return save(buffer, data.filePath(QStringLiteral("playlists.xml")));
+}

@@ -1,0 +1,71 @@
+#pragma once
+#include <QString>
+#include <optional>
+
+// The program's list files: the Local Content list (data/harddisk.xml), the User TV
+// catalogue (data/usertv.xml), playlist files (*.vsl) and the playlist index
+// (data/playlists.xml). Every writer edits a file as fixed lines through TLineBuffer,
+// never through an XML library, so the line positions the removals rely on stay exact.
+//
+// An operation that cannot read its file throws ProgramError before anything is written.
+
+// What a failed save of any list file shows; the caller puts it in a message box.
+inline constexpr char WriteFailureMessage[] =
+    "Vistrella Can not write to the hardisk. Please run this program as an administrator, "
+    "or disable UAC under vista.";
+
+enum class ListFileResult {
+    Saved,      // the file was written
+    Unchanged,  // nothing to do (no such entry, or the file already exists); not re-saved
+    SaveFailed, // writing failed; the file keeps its old content. Show WriteFailureMessage.
+};
+
+// Blanks before the first entry's start line when a writer has to write the root itself
+// (an empty or foreign file); later entries always start with two blanks.
+enum class FirstEntryIndent {
+    MainWindow = 3,
+    Wizard = 4,
+};
+
+// A value as it goes into element text: & < > as entity references (& first) and
+// every CR and LF removed, so a value always stays on its one line.
+QString EscapeListValue(const QString &value);
+
+// The title the wizard gives a playlist file: the file-name part of path (after the
+// last '/', '\' or ':') without its last four characters, empty for four or fewer.
+QString PlaylistTitleFromPath(const QString &path);
+
+// Local Content list. A missing picture writes "<picture />"; an empty one writes an
+// empty element.
+ListFileResult AppendLocalContentEntry(const QString &listFile, const QString &path,
+                                       const std::optional<QString> &picture,
+                                       const QString &title);
+ListFileResult RemoveLocalContentEntry(const QString &listFile, int k);
+
+// User TV catalogue: an address (local playlist path or online list) with its title.
+ListFileResult AppendCatalogueEntry(const QString &catalogueFile, const QString &address,
+                                    const QString &title, FirstEntryIndent indent);
+ListFileResult RemoveCatalogueEntry(const QString &catalogueFile, int k);
+
+// The wizard's catalogue entry for a playlist file: the path verbatim as its filename and
+// PlaylistTitleFromPath as its title. With createEmpty the playlist file is then made
+// 0 bytes long (created or emptied); it is not touched when the catalogue save failed.
+ListFileResult AddPlaylistFileToCatalogue(const QString &catalogueFile,
+                                          const QString &playlistPath, bool createEmpty);
+
+// Playlist files, as the wizard writes them. An empty picture is appended as "-".
+ListFileResult AppendPlaylistItem(const QString &playlistFile, const QString &title,
+                                  const QString &filename, const QString &picture);
+// Overwrites the title, filename and picture lines of item k; Unchanged when there is
+// no item k.
+ListFileResult ReplacePlaylistItem(const QString &playlistFile, int k, const QString &title,
+                                   const QString &filename, const QString &picture);
+ListFileResult RemovePlaylistItem(const QString &playlistFile, int k);
+
+// The empty files of start-up, written only when the file does not exist yet.
+ListFileResult CreateCatalogueIfMissing(const QString &catalogueFile);
+ListFileResult CreateLocalContentIfMissing(const QString &listFile);
+
+// Rewrites dataFolder/playlists.xml from the *.vsl files in dataFolder/playlists/,
+// creating that folder when it is missing.
+ListFileResult BuildPlaylistIndex(const QString &dataFolder);
