@@ -75,6 +75,8 @@ void TLogForm::SyncView()
 
 void TLogForm::ScrollToEnd()
 {
+    TheLogView->moveCursor(QTextCursor::End);
+    TheLogView->ensureCursorVisible();
     QScrollBar *bar = TheLogView->verticalScrollBar();
     bar->setValue(bar->maximum());
 }
