@@ -1,8 +1,7 @@
 #pragma once
 #include <QString>
 
-// Protection of the account password in the settings file (Part 7.1 "Account storage"),
-// standing in for the Windows data-protection service bound to the user's logon.
+// Protection of the account password in the settings file, standing in for the Windows data-protection service bound to the user's logon.
 //
 // Stored form: SecretMarker followed by base64 of nonce (16 bytes) || ciphertext || tag
 // (32 bytes). The ciphertext is the UTF-8 text XORed with a keystream of

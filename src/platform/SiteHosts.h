@@ -60,7 +60,7 @@ void ResetSiteHosts();
 // address stays whole (without its port).
 QString HostWithoutTopLevelDomain(const QString &host);
 
-// Shorthands for Hosts().<name>, so code reads like the Parts.
+// Shorthands for Hosts().<name>, so code reads naturally.
 inline const QString &YouTubeHost() { return Hosts().YouTubeHost; }
 inline const QString &GoogleVideoHost() { return Hosts().GoogleVideoHost; }
 inline const QString &GoogleVideoMarker() { return Hosts().GoogleVideoMarker; }

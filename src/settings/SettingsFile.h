@@ -2,7 +2,7 @@
 #include <QByteArray>
 #include <QString>
 
-// The settings file of Part 7.1: one file in Windows profile (ini) format.
+// The settings file: one file in Windows profile (ini) format.
 //
 // Format, as Windows profile files have it:
 // - "[section]" lines open a section; "key=value" lines inside it hold the values. Section
@@ -61,9 +61,8 @@ private:
 // The settings file of this program: ProgramFolder() + "vistrella.ini".
 QString SettingsFilePath();
 
-// The password of the account (section "login", key "password", Part 7.1 "Account
-// storage"). ReadPassword gives the clear text: a protected value is unprotected (empty when
-// it cannot be: tampered, or protected with another key); a value without the marker is an
+// The password of the account (section "login", key "password"). ReadPassword gives the
+// clear text: a protected value is unprotected (empty when it cannot be: tampered, or protected with another key); a value without the marker is an
 // old clear-text password and is returned unchanged. WritePassword stores the protected form
 // (an empty password as the empty text); it returns false, writing nothing, when the
 // password cannot be protected or the file cannot be written.

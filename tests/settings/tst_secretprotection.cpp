@@ -1,4 +1,4 @@
-// Protection of the stored password (Part 7.1 "Account storage"): the protected form, the
+// Protection of the stored password: the protected form, the
 // private key file, and the key kept in a Secret Service (a stand-in service on a private
 // D-Bus daemon that the test starts).
 #include "platform/SecretProtection.h"

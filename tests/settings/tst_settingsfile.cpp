@@ -1,4 +1,4 @@
-// The settings file (Part 7.1): TIniFile over real files, the account password in the file,
+// The settings file: TIniFile over real files, the account password in the file,
 // and the site hosts read from its [hosts] section.
 #include "platform/SecretProtection.h"
 #include "platform/SiteHosts.h"
