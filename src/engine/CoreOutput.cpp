@@ -57,19 +57,36 @@ const QByteArray kNoVideo("Video: no video");
 const QByteArray kStarting("Starting playback...");
 const QByteArray kLength("ID_LENGTH=");
 
+// Left in the pending text after a chunk that ended in a carriage return.
+constexpr char kCarriageReturnMark = '\0';
+
 } // namespace
 
 void Core::SplitOutputLines(QByteArray &pendingText)
 {
+    // The engine ends a status line with a lone carriage return and starts the next
+    // message with a line feed, in separate writes, so a carriage return + line feed is
+    // often cut between two chunks. A line ended by a carriage return at the very end of
+    // a chunk is handled at once, and a mark left in the pending text lets a line feed
+    // at the start of the next chunk complete that same line end instead of ending an
+    // empty line. The mark is a zero byte: the reader cuts every chunk at its first zero
+    // byte, so pending text from the engine never holds one.
+    qsizetype lineStart = 0;
+    if (pendingText.startsWith(kCarriageReturnMark)) {
+        if (pendingText.size() == 1)
+            return;   // nothing new yet: the mark waits for the next chunk
+        lineStart = pendingText.at(1) == '\n' ? 2 : 1;
+    }
     const char *data = pendingText.constData();
     const qsizetype size = pendingText.size();
-    qsizetype lineStart = 0;
-    qsizetype consumed = 0;
-    for (qsizetype i = 0; i < size; ++i) {
+    qsizetype consumed = lineStart;
+    bool endsInCarriageReturn = false;
+    for (qsizetype i = lineStart; i < size; ++i) {
         const char c = data[i];
         if (c != '\r' && c != '\n')
             continue;
         QByteArray line(data + lineStart, i - lineStart);
+        endsInCarriageReturn = c == '\r' && i + 1 == size;
         if (c == '\r' && i + 1 < size && data[i + 1] == '\n')
             ++i;
         lineStart = i + 1;
@@ -78,7 +95,10 @@ void Core::SplitOutputLines(QByteArray &pendingText)
         // A handler may have replaced the buffer's storage; keep reading from it.
         data = pendingText.constData();
     }
-    pendingText.remove(0, consumed);
+    if (endsInCarriageReturn)
+        pendingText = QByteArray(1, kCarriageReturnMark);
+    else
+        pendingText.remove(0, consumed);
 }
 
 void Core::HandleEngineLine(QByteArray line)

@@ -4,6 +4,8 @@
 
 #include "engine/Core.h"
 #include "playback/VideoFit.h"
+#include "shell/AppForms.h"
+#include "windows/NewVersionForm.h"
 
 #include <QResizeEvent>
 
@@ -68,6 +70,13 @@ void TMainForm::Timer2Timer()
 
 void TMainForm::mousetimerTimer()
 {
+    if (UpdateAvailable) {
+        if (QWidget *notice = Forms().newversion) {
+            notice->show();
+            notice->activateWindow();
+        }
+        UpdateAvailable = false;
+    }
     Core *c = core();
     if (resumePercent > 0 && c && c->engineState == esPlaying) {
         SendToEngine(QStringLiteral("seek ") + QString::number(resumePercent) + QStringLiteral(" 1"));

@@ -1,7 +1,8 @@
 #include "shell/MainForm.h"
 
 #include "engine/Core.h"
-#include "settings/OptionsForm.h"
+#include "platform/PageClient.h"
+#include "settings/SettingsFile.h"
 #include "shell/AppForms.h"
 #include "windows/LogForm.h"
 
@@ -31,6 +32,9 @@ TMainForm::TMainForm(QWidget *parent)
     mousetimer->setObjectName(QStringLiteral("mousetimer"));
     mousetimer->setInterval(1000);
     connect(mousetimer, &QTimer::timeout, this, &TMainForm::mousetimerTimer);
+
+    IdHTTP2 = new TPageClient(this);
+    IdHTTP2->onRedirect = [this](const QString &destination) { IdHTTP2Redirect(destination); };
 
     FormCreate();
 }
@@ -205,11 +209,6 @@ void TMainForm::BuildMenus()
     connect(Exit1, &QAction::triggered, this, &QWidget::close);
 }
 
-void TMainForm::FormCreate()
-{
-    // Settings, the written scenes and the version check come with start-up's own work.
-}
-
 void TMainForm::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
@@ -219,39 +218,11 @@ void TMainForm::showEvent(QShowEvent *event)
     }
 }
 
-void TMainForm::FormShow()
-{
-    if (TOptionsFrm *options = Forms().OptionsFrm)
-        options->FillDisplayList(0);
-    if (core())
-        core()->PrepareEngine();
-    volumeLevel = 100;
-    flashPaused = false;
-    seekDragging = false;
-    volumeDragging = false;
-    ArrangeSkin();
-    Timer2->start();
-    mousetimer->start();
-}
-
 void TMainForm::closeEvent(QCloseEvent *event)
 {
     // Closing the main window ends the program; the windows are destroyed afterwards.
     event->accept();
     QApplication::quit();
-}
-
-void TMainForm::FormDestroy()
-{
-    if (destroyed_)
-        return;
-    destroyed_ = true;
-    Timer2->stop();
-    mousetimer->stop();
-    if (core()) {
-        core()->Shutdown();
-        core()->SetHost(nullptr);
-    }
 }
 
 void TMainForm::ShowLogWindow1Click()

@@ -1,10 +1,13 @@
 #pragma once
 #include <QString>
 #include <QWidget>
+#include <memory>
 
 #include "engine/EngineHost.h"
 
 class Core;
+class TIniFile;
+class TPageClient;
 class QAction;
 class QActionGroup;
 class QLabel;
@@ -22,10 +25,16 @@ public:
     explicit TMainForm(QWidget *parent = nullptr);
     ~TMainForm() override;
 
-    // --- start-up and shutdown (shell/MainForm.cpp)
+    // --- start-up and shutdown (shell/MainForm.cpp, shell/StartUp.cpp)
     void FormCreate();
     void FormShow();
     void FormDestroy();
+    void CheckVersion(int counter);
+    void LoadSettings();
+    void SaveSettings();
+    void SetTopmost(bool on);
+    // The page client's redirect notice (filled in by the site link resolution).
+    void IdHTTP2Redirect(const QString &destination);
 
     // --- the engine's displays (playback/EngineDisplay.cpp)
     void ShowEngineState() override;
@@ -100,6 +109,22 @@ public:
 
     QTimer *Timer2 = nullptr;
     QTimer *mousetimer = nullptr;
+
+    // --- program state
+    std::unique_ptr<TIniFile> settings;  // the settings file, open for the window's life
+    TPageClient *IdHTTP2 = nullptr;      // the page client
+    static constexpr int OwnVersionNumber = 1700;
+    int ServerVersion = 0;
+    bool UpdateAvailable = false;
+    QString MenuMovieFile;
+    QString PlayerMovieFile;
+    QString DownloadFolder;               // always ends in a separator
+    QString commandLineArgument;          // a playlist file to offer to User TV
+    // The picture and buffer settings as the options dialog last set them.
+    int brightnessCopy = -85;
+    int contrastCopy = 0;
+    int saturationCopy = 0;
+    int cacheCopy = 1;
 
     // --- playback state
     QString mediaKind;

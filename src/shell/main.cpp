@@ -1,23 +1,24 @@
-#include <QApplication>
 #include <QIcon>
 
 #include "engine/Core.h"
 #include "shell/AppForms.h"
 #include "shell/MainForm.h"
 #include "shell/ProgramFolder.h"
+#include "shell/VistrellaApplication.h"
 #include "windows/LogForm.h"
 
 int main(int argc, char *argv[])
 {
     // Native child windows stay where they are needed: the engine's surface only.
     QApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
-    QApplication app(argc, argv);
+    VistrellaApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vistrella"));
     QApplication::setWindowIcon(QIcon(DataFolder() + QStringLiteral("vistrella.svg")));
 
     Core core;
     AppForms &forms = Forms();
     forms.CreateAll();
+    forms.MainForm->commandLineArgument = QApplication::arguments().value(1);
     core.SetHost(forms.MainForm);
     core.SetLog(&forms.LogForm->TheLog);
 

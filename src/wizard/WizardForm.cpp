@@ -1,5 +1,9 @@
 #include "wizard/WizardForm.h"
 
+#include "platform/Dialogs.h"
+#include "shell/ListFiles.h"
+#include "shell/ProgramFolder.h"
+
 #include <QCheckBox>
 #include <QFormLayout>
 #include <QLineEdit>
@@ -20,4 +24,12 @@ Twizzard::Twizzard(QWidget *parent)
     layout->addRow(QStringLiteral("Username:"), Edit1);
     layout->addRow(QStringLiteral("Password:"), Edit2);
     layout->addRow(CheckBox1);
+}
+
+void Twizzard::addPlaylistEntry(const QString &path, bool createEmpty)
+{
+    const ListFileResult result =
+        AddPlaylistFileToCatalogue(DataFolder() + QStringLiteral("usertv.xml"), path, createEmpty);
+    if (result == ListFileResult::SaveFailed)
+        Dialogs::Notice(this, WriteFailureMessage);
 }

@@ -16,17 +16,37 @@ QString InstalledEngine()
     return QStringLiteral("/usr/bin/mplayer");
 }
 
+void PrepareProgramFolder(const QString &folder, bool withEngine)
+{
+    QDir().mkpath(folder + QStringLiteral("/data"));
+    const QString engine = folder + QStringLiteral("/data/mplayer");
+    if (withEngine && !QFileInfo::exists(engine))
+        QFile::link(InstalledEngine(), engine);
+    qputenv("XDG_DATA_HOME", QFile::encodeName(folder + QStringLiteral("/user-data")));
+    qputenv("VISTRELLA_SECRET_KEY_FILE", QFile::encodeName(folder + QStringLiteral("/user-key/password.key")));
+}
+
 ProgramFixture::ProgramFixture(bool withEngine)
+    : ProgramFixture(StartOptions{withEngine, QString(), QString()})
+{
+}
+
+ProgramFixture::ProgramFixture(const StartOptions &options)
 {
     QApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
-    QDir().mkpath(folder_.path() + QStringLiteral("/data"));
-    if (withEngine)
-        QFile::link(InstalledEngine(), folder_.path() + QStringLiteral("/data/mplayer"));
-    SetProgramFolderForTesting(folder_.path());
+    if (options.folder.isEmpty()) {
+        ownFolder_ = std::make_unique<QTemporaryDir>();
+        folder_ = ownFolder_->path();
+    } else {
+        folder_ = options.folder;
+    }
+    PrepareProgramFolder(folder_, options.withEngine);
+    SetProgramFolderForTesting(folder_);
 
     core_ = std::make_unique<Core>();
     AppForms &forms = Forms();
     forms.CreateAll();
+    forms.MainForm->commandLineArgument = options.argument;
     core_->SetHost(forms.MainForm);
     core_->SetLog(&forms.LogForm->TheLog);
     forms.MainForm->show();
@@ -36,6 +56,14 @@ ProgramFixture::ProgramFixture(bool withEngine)
 
 ProgramFixture::~ProgramFixture()
 {
+    Close();
+}
+
+void ProgramFixture::Close()
+{
+    if (closed_)
+        return;
+    closed_ = true;
     Forms().DestroyAll();
     core_.reset();
     SetProgramFolderForTesting(QString());
@@ -43,7 +71,7 @@ ProgramFixture::~ProgramFixture()
 
 QString ProgramFixture::programFolder() const
 {
-    return folder_.path() + QLatin1Char('/');
+    return folder_ + QLatin1Char('/');
 }
 
 TMainForm *ProgramFixture::main() const

@@ -168,12 +168,12 @@ private slots:
             sent.append(args.at(0).toString());
         const QStringList expected{QStringLiteral("osd 0"), QStringLiteral("volume 40 1"),
                                    QStringLiteral("saturation 0 1"), QStringLiteral("contrast 0 1"),
-                                   QStringLiteral("brightness 0 1")};
+                                   QStringLiteral("brightness -85 1")};
         QCOMPARE(sent.mid(0, 5), expected);
         // ...and the engine took them.
         QVERIFY(engineAnswers(program, QStringLiteral("volume"), QStringLiteral("ANS_volume=40")));
         QVERIFY(engineAnswers(program, QStringLiteral("osdlevel"), QStringLiteral("ANS_osdlevel=0")));
-        QVERIFY(program.logText().contains(QStringLiteral("set video colors brightness=0")));
+        QVERIFY(program.logText().contains(QStringLiteral("set video colors brightness=-85")));
     }
 
     void pauseSeekAndVolumeReachTheEngine()
@@ -214,22 +214,26 @@ private slots:
     {
         ProgramFixture program;
         startPlaying(program, TestMedia::LongVideoTwoAudio());
-        QSignalSpy commands(program.core(), &Core::commandSent);
+        QStringList quits;
+        connect(program.core(), &Core::commandSent, program.core(), [&](const QString &command) {
+            if (command == QStringLiteral("quit"))
+                quits.append(command);
+        });
         // Held still, the engine cannot act on "quit" before the second stop.
         ::kill(static_cast<pid_t>(program.core()->enginePid()), SIGSTOP);
         program.main()->Button2Click();
         QCOMPARE(program.core()->engineState, esClosing);
         QCOMPARE(program.main()->time->text(), QStringLiteral("Closing..."));
-        QCOMPARE(commands.size(), 1);
-        QCOMPARE(commands.at(0).at(0).toString(), QStringLiteral("quit"));
+        QCOMPARE(quits.size(), 1);
         program.core()->RequestStop();
-        QCOMPARE(commands.size(), 1);
+        QCOMPARE(quits.size(), 1);
         QTRY_VERIFY_WITH_TIMEOUT(!program.core()->EngineRunning(), kLong);
         QCOMPARE(program.core()->engineState, esError);
         QCOMPARE(program.core()->exitCode, 0xFFFFFFFFu);
         // No engine: a stop sends nothing.
+        const int sent = program.core()->commandsSent;
         program.main()->Button2Click();
-        QCOMPARE(commands.size(), 1);
+        QCOMPARE(program.core()->commandsSent, sent);
     }
 
     void engineThatIgnoresQuitIsKilledAfterASecond()

@@ -1,0 +1,218 @@
+// The main window's create, show and destroy events: settings, list files, the version
+// check, the file type, and saving what the next start needs.
+#include "shell/MainForm.h"
+
+#include "engine/Core.h"
+#include "platform/Dialogs.h"
+#include "platform/FileAssociation.h"
+#include "platform/PageClient.h"
+#include "platform/ProcessSpawn.h"
+#include "platform/ProgramError.h"
+#include "platform/SiteHosts.h"
+#include "settings/OptionsForm.h"
+#include "settings/SettingsFile.h"
+#include "shell/AppForms.h"
+#include "shell/ListFiles.h"
+#include "shell/ProgramFolder.h"
+#include "wizard/WizardForm.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QSlider>
+#include <QTimer>
+#include <QWindow>
+
+namespace {
+const QString kMain = QStringLiteral("main");
+const QString kLogin = QStringLiteral("login");
+
+void reportWriteFailure(ListFileResult result)
+{
+    if (result == ListFileResult::SaveFailed)
+        Dialogs::Notice(nullptr, WriteFailureMessage);
+}
+
+// The answer of the version service: a whole decimal number and nothing else.
+bool parseVersion(const QString &body, int &version)
+{
+    static const QRegularExpression whole(QStringLiteral("\\A[+-]?[0-9]+\\z"));
+    if (!whole.match(body).hasMatch())
+        return false;
+    bool ok = false;
+    version = body.toInt(&ok);
+    return ok;
+}
+} // namespace
+
+void TMainForm::FormCreate()
+{
+    settings = std::make_unique<TIniFile>(SettingsFilePath());
+    LoadSiteHosts(*settings);
+    const int counter = settings->ReadInteger(kMain, QStringLiteral("iniversion"), 0);
+    // The scenes are written to the data folder here once they exist.
+    CheckVersion(counter);
+}
+
+void TMainForm::CheckVersion(int counter)
+{
+    if (counter < 4) {
+        settings->WriteInteger(kMain, QStringLiteral("iniversion"), counter + 1);
+        return;
+    }
+    int version = 0;
+    bool answered = false;
+    try {
+        answered = parseVersion(IdHTTP2->Get(serviceRoot() + QStringLiteral("/version.txt")), version);
+    } catch (const ProgramError &) {
+        answered = false;
+    }
+    if (!answered) {
+        // The counter stays, so the next start asks again.
+        Dialogs::Notice(nullptr,
+                        QStringLiteral("Vistrella failed to start online! Please check your internet connection!"));
+        return;
+    }
+    ServerVersion = version;
+    if (ServerVersion > OwnVersionNumber)
+        UpdateAvailable = true;
+    settings->WriteInteger(kMain, QStringLiteral("iniversion"), 0);
+}
+
+void TMainForm::FormShow()
+{
+    const QString data = DataFolder();
+    reportWriteFailure(CreateCatalogueIfMissing(data + QStringLiteral("usertv.xml")));
+    reportWriteFailure(CreateLocalContentIfMissing(data + QStringLiteral("harddisk.xml")));
+    RegisterPlaylistFileType(ProgramFolder());
+    LoadSettings();
+    reportWriteFailure(BuildPlaylistIndex(data));
+    if (core())
+        core()->PrepareEngine();
+    volumeLevel = 100;
+    flashPaused = false;
+    seekDragging = false;
+    volumeDragging = false;
+    ArrangeSkin();
+    LayoutVideo();
+    // The menu scene is loaded here once it exists.
+    Timer2->start();
+    mousetimer->start();
+
+    if (!commandLineArgument.isEmpty()) {
+        // Asked once the window is on screen, as the last step of the start.
+        const QString argument = commandLineArgument;
+        QTimer::singleShot(0, this, [this, argument] {
+            const Dialogs::Answer answer = Dialogs::Ask(
+                this, {QStringLiteral("Would you like to add this list to user tv?"), QStringLiteral("Question"),
+                       Dialogs::Buttons::YesNo, Dialogs::Icon::Question});
+            if (answer == Dialogs::Answer::Yes && Forms().wizzard)
+                Forms().wizzard->addPlaylistEntry(argument, false);
+        });
+    }
+}
+
+void TMainForm::LoadSettings()
+{
+    TIniFile &ini = *settings;
+    const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry()
+                                                          : QRect(0, 0, 1024, 768);
+    const int w = ini.ReadInteger(kMain, QStringLiteral("width"), 550);
+    const int h = ini.ReadInteger(kMain, QStringLiteral("height"), 390);
+    resize(w, h);
+    const int left = ini.ReadInteger(kMain, QStringLiteral("left"), screen.width() / 2 - width() / 2);
+    const int top = ini.ReadInteger(kMain, QStringLiteral("top"), screen.height() / 2 - height() / 2);
+    move(left, top);
+
+    DownloadFolder = ini.ReadString(kMain, QStringLiteral("downloadpath"), ProgramFolder() + QStringLiteral("data/downloads/"));
+
+    TOptionsFrm *options = Forms().OptionsFrm;
+    if (options) {
+        options->brightness->setValue(ini.ReadInteger(kMain, QStringLiteral("brightness"), -85));
+        options->contrast->setValue(ini.ReadInteger(kMain, QStringLiteral("contrast"), 0));
+        options->saturation->setValue(ini.ReadInteger(kMain, QStringLiteral("saturation"), 0));
+        options->cache->setValue(ini.ReadInteger(kMain, QStringLiteral("cache"), 1));
+    }
+    AlwayOnTop1->setChecked(ini.ReadBool(kMain, QStringLiteral("aot"), false));
+    if (options) {
+        options->subtitlecb->setChecked(ini.ReadBool(kMain, QStringLiteral("usesub"), false));
+        options->subtitle->setText(ini.ReadString(kMain, QStringLiteral("subtitlefile"), QString()));
+        options->priority->setValue(ini.ReadInteger(kMain, QStringLiteral("priority"), 2));
+        options->Fill->setValue(ini.ReadInteger(kMain, QStringLiteral("fillbuffer"), 15));
+    }
+    Twizzard *wizard = Forms().wizzard;
+    if (wizard) {
+        wizard->Edit1->setText(ini.ReadString(kLogin, QStringLiteral("username"), QString()));
+        wizard->Edit2->setText(ReadPassword(ini));
+    }
+    if (options) {
+        SetCurrentThreadPriorityLevel(options->priority->value());
+        options->FillDisplayList(ini.ReadInteger(kMain, QStringLiteral("displayadapter"), 0));
+        options->Edit1->setText(DownloadFolder);
+        brightnessCopy = options->brightness->value();
+        contrastCopy = options->contrast->value();
+        saturationCopy = options->saturation->value();
+        cacheCopy = options->cache->value();
+    }
+    if (AlwayOnTop1->isChecked())
+        SetTopmost(true);
+    if (wizard)
+        wizard->CheckBox1->setChecked(!wizard->Edit1->text().isEmpty());
+}
+
+void TMainForm::SetTopmost(bool on)
+{
+    // Changed on the native window, so the window is neither moved nor activated.
+    if (QWindow *window = windowHandle())
+        window->setFlag(Qt::WindowStaysOnTopHint, on);
+    else
+        setWindowFlag(Qt::WindowStaysOnTopHint, on);
+}
+
+void TMainForm::FormDestroy()
+{
+    if (destroyed_)
+        return;
+    destroyed_ = true;
+    Timer2->stop();
+    mousetimer->stop();
+    if (core()) {
+        core()->Shutdown();
+        core()->SetHost(nullptr);
+    }
+    for (const QString &movie : {MenuMovieFile, PlayerMovieFile}) {
+        if (!movie.isEmpty())
+            QFile::remove(movie);
+    }
+    SaveSettings();
+}
+
+void TMainForm::SaveSettings()
+{
+    if (!settings)
+        return;
+    TIniFile &ini = *settings;
+    const QRect bounds = geometry();
+    const bool saved = ini.WriteInteger(kMain, QStringLiteral("left"), bounds.x())
+                    && ini.WriteInteger(kMain, QStringLiteral("top"), bounds.y())
+                    && ini.WriteInteger(kMain, QStringLiteral("width"), bounds.width())
+                    && ini.WriteInteger(kMain, QStringLiteral("height"), bounds.height())
+                    && ini.WriteString(kMain, QStringLiteral("downloadpath"), DownloadFolder)
+                    && ini.WriteInteger(kMain, QStringLiteral("cache"), cacheCopy)
+                    && ini.WriteInteger(kMain, QStringLiteral("brightness"), brightnessCopy)
+                    && ini.WriteInteger(kMain, QStringLiteral("contrast"), contrastCopy)
+                    && ini.WriteInteger(kMain, QStringLiteral("saturation"), saturationCopy)
+                    && ini.WriteBool(kMain, QStringLiteral("aot"), AlwayOnTop1->isChecked());
+    if (!saved)
+        Dialogs::Notice(nullptr, WriteFailureMessage);
+}
+
+void TMainForm::IdHTTP2Redirect(const QString &destination)
+{
+    Q_UNUSED(destination);
+}

@@ -1,0 +1,28 @@
+#include "shell/VistrellaApplication.h"
+
+#include "platform/Dialogs.h"
+#include "platform/ProgramError.h"
+
+#include <exception>
+
+VistrellaApplication::VistrellaApplication(int &argc, char **argv)
+    : QApplication(argc, argv)
+{
+}
+
+void ReportFailure(const QString &message)
+{
+    Dialogs::Ask(nullptr, {message, QStringLiteral("Vistrella"), Dialogs::Buttons::Ok, Dialogs::Icon::Critical});
+}
+
+bool VistrellaApplication::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const ProgramError &error) {
+        ReportFailure(error.message());
+    } catch (const std::exception &error) {
+        ReportFailure(QString::fromLocal8Bit(error.what()));
+    }
+    return false;
+}

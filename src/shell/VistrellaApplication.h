@@ -1,0 +1,16 @@
+#pragma once
+#include <QApplication>
+
+// The application object. A failure inside an event handler (a request that failed, a
+// file that could not be read) ends that handler and is shown to the user as a message
+// box with its text; the program goes on.
+class VistrellaApplication : public QApplication
+{
+public:
+    VistrellaApplication(int &argc, char **argv);
+
+    bool notify(QObject *receiver, QEvent *event) override;
+};
+
+// Shows a failure the way the program reports them (tests call it too).
+void ReportFailure(const QString &message);

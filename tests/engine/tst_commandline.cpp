@@ -1,0 +1,447 @@
+// The engine's command line as text: quoting and splitting of arguments, the line built
+// from the option values, its wrapping for the log, and the h:mm:ss format.
+#include <QTest>
+
+#include "engine/EngineCommandLine.h"
+
+namespace {
+
+// The values of a start with the options dialog at its defaults, no subtitle, automatic
+// aspect and fresh track ids.
+EngineLaunchValues defaultValues()
+{
+    EngineLaunchValues v;
+    v.programFolder = QStringLiteral("/opt/vistrella/");
+    v.displayIndex = 0;
+    v.windowId = 4194313;
+    v.fontArgument = QStringLiteral(" -font /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    v.priorityName = QStringLiteral("abovenormal");
+    v.cache = 2;
+    v.fill = 15;
+    v.brightness = -85;
+    v.contrast = 0;
+    v.saturation = 0;
+    v.mediaArgument = QStringLiteral("/home/ann/film.avi");
+    return v;
+}
+
+// A text of the given length, letters except for blanks at the given 1-based positions.
+QString textWithBlanks(int length, const QList<int> &blanks)
+{
+    QString text;
+    for (int p = 1; p <= length; ++p)
+        text += blanks.contains(p) ? QLatin1Char(' ') : QChar(QLatin1Char('a' + p % 26));
+    return text;
+}
+
+// Pieces of a text given as 1-based inclusive ranges; {from, from - 1} is the empty piece.
+QStringList slices(const QString &text, const QList<QPair<int, int>> &ranges)
+{
+    QStringList out;
+    for (const auto &r : ranges)
+        out.append(text.mid(r.first - 1, r.second - r.first + 1));
+    return out;
+}
+
+// Everything a start logs of a text: pieces until the text is used up.
+QStringList wrapAll(QString text)
+{
+    QStringList pieces;
+    while (!text.isEmpty())
+        pieces.append(WrapLogText(text));
+    return pieces;
+}
+
+} // namespace
+
+class CommandLineTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void quoteArgumentForms_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("quoted");
+        QTest::newRow("plain path") << "/home/ann/film.avi" << "/home/ann/film.avi";
+        QTest::newRow("address") << "http://host/get?id=1&x=2" << "http://host/get?id=1&x=2";
+        QTest::newRow("backslashes, no blank") << "\\\\server\\share\\a.avi" << "\\\\server\\share\\a.avi";
+        QTest::newRow("only backslashes") << "\\\\\\" << "\\\\\\";
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("blank") << "C:\\Videos\\My Film.avi" << "\"C:\\Videos\\My Film.avi\"";
+        QTest::newRow("tab") << "a\tb" << "\"a\tb\"";
+        QTest::newRow("quote without blank") << "a\"b" << "\"a\\\"b\"";
+        QTest::newRow("lone quote") << "\"" << "\"\\\"\"";
+        QTest::newRow("backslash before quote") << "a\\\"b" << "\"a\\\\\\\"b\"";
+        QTest::newRow("two backslashes before quote") << "a\\\\\"b" << "\"a\\\\\\\\\\\"b\"";
+        QTest::newRow("backslash at the end") << "C:\\My Videos\\" << "\"C:\\My Videos\\\\\"";
+        QTest::newRow("two backslashes at the end") << "a b\\\\" << "\"a b\\\\\\\\\"";
+        QTest::newRow("inner backslashes stay") << "a\\b c" << "\"a\\b c\"";
+    }
+    void quoteArgumentForms()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, quoted);
+        QCOMPARE(QuoteArgument(text), quoted);
+    }
+
+    void quoteAlwaysForms_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("quoted");
+        QTest::newRow("plain") << "/subs/film.srt" << "\"/subs/film.srt\"";
+        QTest::newRow("empty") << "" << "\"\"";
+        QTest::newRow("backslash at the end") << "C:\\subs\\" << "\"C:\\subs\\\\\"";
+        QTest::newRow("quote") << "a\"b.srt" << "\"a\\\"b.srt\"";
+    }
+    void quoteAlwaysForms()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, quoted);
+        QCOMPARE(QuoteAlways(text), quoted);
+    }
+
+    // Whatever the text holds, quoting it and splitting the line gives it back as
+    // exactly one argument, between its neighbours.
+    void quoteThenSplitRoundTrip_data()
+    {
+        QTest::addColumn<QString>("text");
+        const QStringList texts = {
+            QStringLiteral("plain"),
+            QStringLiteral("two words"),
+            QStringLiteral(" leading and trailing "),
+            QStringLiteral(" "),
+            QStringLiteral("\t"),
+            QStringLiteral("tab\tinside"),
+            QStringLiteral("say \"hi\""),
+            QStringLiteral("\""),
+            QStringLiteral("\"\""),
+            QStringLiteral("a\"b"),
+            QStringLiteral("a\\\"b"),
+            QStringLiteral("a\\\\\"b c"),
+            QStringLiteral("\\\""),
+            QStringLiteral("\\\\\\\""),
+            QStringLiteral("C:\\My Videos\\"),
+            QStringLiteral("end\\\\"),
+            QStringLiteral("a b\\\\\\"),
+            QStringLiteral("\\"),
+            QStringLiteral("\\\\\\\\"),
+            QStringLiteral("\\ \\"),
+            QStringLiteral("\\\\server\\share\\My Film.avi"),
+            QStringLiteral("/home/ann/Mein Fïlm – Teil 2.avi"),
+            QStringLiteral("mms://host/stream?a=1&b=\"2\" x"),
+        };
+        for (const QString &text : texts)
+            QTest::newRow(qPrintable(text)) << text;
+    }
+    void quoteThenSplitRoundTrip()
+    {
+        QFETCH(QString, text);
+        const QString line = QStringLiteral("first ") + QuoteArgument(text) + QStringLiteral("\tlast");
+        QCOMPARE(SplitCommandLine(line), (QStringList{QStringLiteral("first"), text, QStringLiteral("last")}));
+        // The always-quoted form splits back the same way.
+        const QString always = QStringLiteral("first ") + QuoteAlways(text) + QStringLiteral(" last");
+        QCOMPARE(SplitCommandLine(always), (QStringList{QStringLiteral("first"), text, QStringLiteral("last")}));
+    }
+
+    // An empty text stays empty and so adds no argument; only the always-quoted form
+    // carries an empty argument.
+    void emptyTextQuoting()
+    {
+        QCOMPARE(SplitCommandLine(QStringLiteral("a ") + QuoteArgument(QString()) + QStringLiteral(" b")),
+                 (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+        QCOMPARE(SplitCommandLine(QStringLiteral("a ") + QuoteAlways(QString()) + QStringLiteral(" b")),
+                 (QStringList{QStringLiteral("a"), QString(), QStringLiteral("b")}));
+    }
+
+    void splitCommandLine_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("empty") << "" << QStringList{};
+        QTest::newRow("only blanks") << " \t  " << QStringList{};
+        QTest::newRow("blanks and tabs separate") << "  a\t\tb  c " << QStringList{"a", "b", "c"};
+        QTest::newRow("quotes group") << "\"abc\" d e" << QStringList{"abc", "d", "e"};
+        QTest::newRow("quotes inside a word") << "a\"b c\"d e" << QStringList{"ab cd", "e"};
+        QTest::newRow("backslashes not before a quote") << "a\\\\\\b d\"e f\"g h"
+                                                        << QStringList{"a\\\\\\b", "de fg", "h"};
+        QTest::newRow("odd backslashes before a quote") << "a\\\\\\\"b c d" << QStringList{"a\\\"b", "c", "d"};
+        QTest::newRow("even backslashes before a quote") << "a\\\\\\\\\"b c\" d e"
+                                                         << QStringList{"a\\\\b c", "d", "e"};
+        QTest::newRow("empty quotes") << "a \"\" b" << QStringList{"a", "", "b"};
+        QTest::newRow("unclosed quote") << "a \"b c" << QStringList{"a", "b c"};
+        QTest::newRow("quoted folder then more") << "\"/opt/my apps/\"data/mplayer -v"
+                                                 << QStringList{"/opt/my apps/data/mplayer", "-v"};
+    }
+    void splitCommandLine()
+    {
+        QFETCH(QString, line);
+        QFETCH(QStringList, arguments);
+        QCOMPARE(SplitCommandLine(line), arguments);
+    }
+
+    void defaultOptionsLine()
+    {
+        const QString line = BuildEngineCommandLine(defaultValues());
+        QCOMPARE(line, QStringLiteral(
+            "/opt/vistrella/data/mplayer -v -slave -identify -adapter 0 -wid 4194313"
+            " -colorkey 0x010101 -autosync 1 -nokeepaspect -framedrop"
+            " -font /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
+            " -vo xv,x11 -zoom -ao pulse,alsa,null -autoq 10 -vf-add pp -mc 0 -cache 2048 -cache-min 14"
+            " -brightness -85 -contrast 0 -saturation 0 /home/ann/film.avi"));
+        const QStringList args = SplitCommandLine(line);
+        QCOMPARE(args.first(), QStringLiteral("/opt/vistrella/data/mplayer"));
+        QCOMPARE(args.last(), QStringLiteral("/home/ann/film.avi"));
+        for (const char *absent : {"-aid", "-sid", "-aspect", "-sub", "-priority", "screenshot"})
+            QVERIFY2(!args.contains(QLatin1String(absent)), absent);
+    }
+
+    // Each row changes some values of the default start; the line must read exactly so.
+    void variations_data()
+    {
+        QTest::addColumn<int>("adapter");
+        QTest::addColumn<int>("audioTrack");
+        QTest::addColumn<int>("subtitleTrack");
+        QTest::addColumn<int>("aspect");
+        QTest::addColumn<int>("cache");
+        QTest::addColumn<int>("fill");
+        QTest::addColumn<int>("brightness");
+        QTest::addColumn<int>("contrast");
+        QTest::addColumn<int>("saturation");
+        QTest::addColumn<QString>("expected");
+        const QString head = QStringLiteral("/opt/vistrella/data/mplayer -v -slave -identify -adapter ");
+        const QString fixed = QStringLiteral(
+            " -wid 4194313 -colorkey 0x010101 -autosync 1 -nokeepaspect -framedrop"
+            " -font /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf -vo xv,x11 -zoom -ao pulse,alsa,null");
+        // The engine here refuses a negative adapter: no selection names the primary one.
+        QTest::newRow("no adapter selected")
+            << -1 << -1 << -1 << 0 << 2 << 15 << -85 << 0 << 0
+            << head + "0" + fixed
+                   + " -autoq 10 -vf-add pp -mc 0 -cache 2048 -cache-min 14 -brightness -85 -contrast 0"
+                     " -saturation 0 /home/ann/film.avi";
+        QTest::newRow("second adapter, track ids 0")
+            << 1 << 0 << 0 << 0 << 2 << 15 << -85 << 0 << 0
+            << head + "1" + fixed
+                   + " -aid 0 -sid 0 -autoq 10 -vf-add pp -mc 0 -cache 2048 -cache-min 14 -brightness -85"
+                     " -contrast 0 -saturation 0 /home/ann/film.avi";
+        QTest::newRow("track ids and aspect 4:3")
+            << 0 << 2 << 3 << 1 << 2 << 15 << -85 << 0 << 0
+            << head + "0" + fixed
+                   + " -aid 2 -sid 3 -aspect 4:3 -autoq 10 -vf-add pp -mc 0 -cache 2048 -cache-min 14"
+                     " -brightness -85 -contrast 0 -saturation 0 /home/ann/film.avi";
+        QTest::newRow("aspect 16:9, only a subtitle track")
+            << 0 << -1 << 1 << 2 << 2 << 15 << -85 << 0 << 0
+            << head + "0" + fixed
+                   + " -sid 1 -aspect 16:9 -autoq 10 -vf-add pp -mc 0 -cache 2048 -cache-min 14"
+                     " -brightness -85 -contrast 0 -saturation 0 /home/ann/film.avi";
+        QTest::newRow("unknown aspect mode adds nothing")
+            << 0 << -1 << -1 << 3 << 2 << 15 << -85 << 0 << 0
+            << head + "0" + fixed
+                   + " -autoq 10 -vf-add pp -mc 0 -cache 2048 -cache-min 14 -brightness -85 -contrast 0"
+                     " -saturation 0 /home/ann/film.avi";
+        QTest::newRow("smallest cache and fill")
+            << 0 << -1 << -1 << 0 << 1 << 1 << 0 << 0 << 0
+            << head + "0" + fixed
+                   + " -autoq 10 -vf-add pp -mc 0 -cache 1024 -cache-min 0 -brightness 0 -contrast 0"
+                     " -saturation 0 /home/ann/film.avi";
+        QTest::newRow("largest cache and fill, picture extremes")
+            << 0 << -1 << -1 << 0 << 10 << 100 << 100 << -100 << -7
+            << head + "0" + fixed
+                   + " -autoq 10 -vf-add pp -mc 0 -cache 10240 -cache-min 99 -brightness 100 -contrast -100"
+                     " -saturation -7 /home/ann/film.avi";
+    }
+    void variations()
+    {
+        QFETCH(int, adapter);
+        QFETCH(int, audioTrack);
+        QFETCH(int, subtitleTrack);
+        QFETCH(int, aspect);
+        QFETCH(int, cache);
+        QFETCH(int, fill);
+        QFETCH(int, brightness);
+        QFETCH(int, contrast);
+        QFETCH(int, saturation);
+        QFETCH(QString, expected);
+        EngineLaunchValues v = defaultValues();
+        v.displayIndex = adapter;
+        v.audioTrackId = audioTrack;
+        v.subtitleTrackId = subtitleTrack;
+        v.aspectMode = aspect;
+        v.cache = cache;
+        v.fill = fill;
+        v.brightness = brightness;
+        v.contrast = contrast;
+        v.saturation = saturation;
+        QCOMPARE(BuildEngineCommandLine(v), expected);
+    }
+
+    void subtitleArguments_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("plain path is quoted too") << "/subs/film.srt" << "\"/subs/film.srt\"";
+        QTest::newRow("blank") << "/subs/my film.srt" << "\"/subs/my film.srt\"";
+        QTest::newRow("quote") << "/subs/\"x\".srt" << "\"/subs/\\\"x\\\".srt\"";
+    }
+    void subtitleArguments()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, written);
+        EngineLaunchValues v = defaultValues();
+        v.subtitle = true;
+        v.subtitlePath = path;
+        const QString line = BuildEngineCommandLine(v);
+        // After the font, before the sound output; the same file is not loaded twice.
+        QVERIFY2(line.contains(QStringLiteral("DejaVuSans.ttf -subfont-text-scale 3 -sub ") + written
+                               + QStringLiteral(" -noautosub -vo ")),
+                 qPrintable(line));
+        const QStringList args = SplitCommandLine(line);
+        const qsizetype sub = args.indexOf(QStringLiteral("-sub"));
+        QVERIFY(sub > 0);
+        QCOMPARE(args.at(sub + 1), path);
+        QCOMPARE(args.at(sub - 2), QStringLiteral("-subfont-text-scale"));
+    }
+
+    void subtitleLeftOutWhenNotWanted()
+    {
+        EngineLaunchValues v = defaultValues();
+        v.subtitle = false;
+        v.subtitlePath = QStringLiteral("/subs/film.srt");
+        const QString line = BuildEngineCommandLine(v);
+        QVERIFY(!line.contains(QStringLiteral("-sub")));
+        QVERIFY(!line.contains(QStringLiteral("film.srt")));
+    }
+
+    // The paths reach the engine as single arguments whatever they hold.
+    void pathsArriveAsOneArgument_data()
+    {
+        QTest::addColumn<QString>("programFolder");
+        QTest::addColumn<QString>("font");
+        QTest::addColumn<QString>("media");
+        QTest::newRow("plain") << "/opt/vistrella/" << "/fonts/DejaVuSans.ttf" << "/home/ann/film.avi";
+        QTest::newRow("media with a blank") << "/opt/vistrella/" << "/fonts/DejaVuSans.ttf"
+                                            << "/home/ann/My Film.avi";
+        QTest::newRow("media with a quote") << "/opt/vistrella/" << "/fonts/DejaVuSans.ttf"
+                                            << "/home/ann/say \"hi\".avi";
+        QTest::newRow("media with quote, no blank") << "/opt/vistrella/" << "/fonts/DejaVuSans.ttf"
+                                                    << "/home/ann/a\"b.avi";
+        QTest::newRow("program folder with a blank") << "/opt/my apps/vistrella/" << "/my fonts/DejaVuSans.ttf"
+                                                     << "http://host/a b.avi";
+        QTest::newRow("folder with a quote and a blank") << "/opt/a \"b\"/" << "/fonts/DejaVuSans.ttf"
+                                                         << "/x/film.avi";
+    }
+    void pathsArriveAsOneArgument()
+    {
+        QFETCH(QString, programFolder);
+        QFETCH(QString, font);
+        QFETCH(QString, media);
+        EngineLaunchValues v = defaultValues();
+        v.programFolder = programFolder;
+        v.fontArgument = QStringLiteral(" -font ") + QuoteArgument(font);
+        v.mediaArgument = QuoteArgument(media);
+        const QStringList args = SplitCommandLine(BuildEngineCommandLine(v));
+        QCOMPARE(args.first(), programFolder + QStringLiteral("data/mplayer"));
+        QCOMPARE(args.at(args.indexOf(QStringLiteral("-font")) + 1), font);
+        QCOMPARE(args.last(), media);
+        QCOMPARE(args.at(args.size() - 2), QStringLiteral("0"));   // the saturation before it
+    }
+
+    // The DVD form is three arguments of its own.
+    void dvdArgumentSplitsIntoThree()
+    {
+        EngineLaunchValues v = defaultValues();
+        v.mediaArgument = QStringLiteral("-dvd-device \"/media/my dvd\" dvd://");
+        const QStringList args = SplitCommandLine(BuildEngineCommandLine(v));
+        QCOMPARE(args.mid(args.size() - 3),
+                 (QStringList{QStringLiteral("-dvd-device"), QStringLiteral("/media/my dvd"), QStringLiteral("dvd://")}));
+    }
+
+    // 150 characters with a blank every 10: cut at blanks into lines of at most 71.
+    void wrapLongLine()
+    {
+        QList<int> blanks;
+        for (int p = 10; p <= 140; p += 10)
+            blanks.append(p);
+        QString text = textWithBlanks(150, blanks);
+        QCOMPARE(text.size(), 150);
+
+        const QString first = WrapLogText(text);
+        QCOMPARE(first.size(), 69);
+        QCOMPARE(text.size(), 80);   // the piece and its blank are gone
+
+        const QStringList pieces = wrapAll(textWithBlanks(150, blanks));
+        QCOMPARE(pieces.size(), 3);
+        for (const QString &piece : pieces) {
+            QVERIFY(piece.size() <= 71);
+            QVERIFY(!piece.startsWith(QLatin1Char(' ')));
+            QVERIFY(!piece.endsWith(QLatin1Char(' ')));
+        }
+        // Only the blanks at the cuts were dropped.
+        QCOMPARE(pieces.join(QLatin1Char(' ')), textWithBlanks(150, blanks));
+    }
+
+    void wrapBoundaries_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("pieces");
+        QString t;
+        t = textWithBlanks(71, {10, 71});
+        QTest::newRow("71 characters stay whole") << t << QStringList{t};
+        t = textWithBlanks(72, {});
+        QTest::newRow("72 without a blank") << t << QStringList{t};
+        t = textWithBlanks(200, {});
+        QTest::newRow("long without a blank") << t << QStringList{t};
+        t = textWithBlanks(72, {30});
+        QTest::newRow("72, blank at 30") << t << slices(t, {{1, 29}, {31, 72}});
+        t = textWithBlanks(72, {72});
+        QTest::newRow("72, only blank at 72") << t << slices(t, {{1, 71}});
+        t = textWithBlanks(72, {10, 72});
+        QTest::newRow("72, blanks at 10 and 72") << t << slices(t, {{1, 71}});
+        t = textWithBlanks(73, {72});
+        QTest::newRow("73, blank at 72") << t << slices(t, {{1, 71}, {73, 73}});
+        t = textWithBlanks(73, {73});
+        QTest::newRow("73, first blank at 73") << t << slices(t, {{1, 72}});
+        t = textWithBlanks(73, {71, 73});
+        QTest::newRow("73, blanks at 71 and 73") << t << slices(t, {{1, 70}, {72, 73}});
+        t = textWithBlanks(100, {80, 90});
+        QTest::newRow("first blank after 72") << t << slices(t, {{1, 79}, {81, 100}});
+        t = textWithBlanks(100, {20, 50, 73});
+        QTest::newRow("last blank before 72 wins") << t << slices(t, {{1, 49}, {51, 100}});
+        t = textWithBlanks(80, {1});
+        QTest::newRow("blank first") << t << slices(t, {{1, 0}, {2, 80}});
+        t = QString();
+        QTest::newRow("empty") << t << QStringList{};
+    }
+    void wrapBoundaries()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, pieces);
+        QCOMPARE(wrapAll(text), pieces);
+    }
+
+    void formatSeconds_data()
+    {
+        QTest::addColumn<qint64>("seconds");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("zero") << qint64(0) << "0:00:00";
+        QTest::newRow("negative") << qint64(-5) << "0:00:00";
+        QTest::newRow("one second") << qint64(1) << "0:00:01";
+        QTest::newRow("59") << qint64(59) << "0:00:59";
+        QTest::newRow("a minute") << qint64(60) << "0:01:00";
+        QTest::newRow("3599") << qint64(3599) << "0:59:59";
+        QTest::newRow("an hour") << qint64(3600) << "1:00:00";
+        QTest::newRow("3725") << qint64(3725) << "1:02:05";
+        QTest::newRow("5400") << qint64(5400) << "1:30:00";
+        QTest::newRow("ten hours") << qint64(36000) << "10:00:00";
+        QTest::newRow("hundred hours") << qint64(360000) << "100:00:00";
+        QTest::newRow("beyond 32 bits") << qint64(10000000000) << "2777777:46:40";
+    }
+    void formatSeconds()
+    {
+        QFETCH(qint64, seconds);
+        QFETCH(QString, text);
+        QCOMPARE(FormatSeconds(seconds), text);
+    }
+};
+
+QTEST_GUILESS_MAIN(CommandLineTest)
+#include "tst_commandline.moc"

@@ -1,0 +1,328 @@
+// Start-up and shutdown with real files in a temporary program folder.
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QScreen>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "common/LoopbackHttpServer.h"
+#include "common/ProgramFixture.h"
+#include "platform/Dialogs.h"
+#include "settings/OptionsForm.h"
+#include "settings/SettingsFile.h"
+#include "shell/AppForms.h"
+#include "shell/MainForm.h"
+#include "windows/NewVersionForm.h"
+#include "wizard/WizardForm.h"
+
+namespace {
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+// Records every message box and answers with `answer`.
+struct BoxRecorder {
+    explicit BoxRecorder(Dialogs::Answer answer = Dialogs::Answer::Ok)
+    {
+        Dialogs::SetHandlerForTesting([this, answer](const Dialogs::Request &request) {
+            texts.append(request.text);
+            captions.append(request.caption);
+            return answer;
+        });
+    }
+    ~BoxRecorder() { Dialogs::SetHandlerForTesting({}); }
+    QStringList texts;
+    QStringList captions;
+};
+
+const QString kOffline = QStringLiteral("Vistrella failed to start online! Please check your internet connection!");
+
+} // namespace
+
+class StartUpTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void firstStartUsesTheDefaults()
+    {
+        LoopbackHttpServer service;
+        service.serve(QStringLiteral("/version.txt"), HttpResponse::text("1800"));
+        QTemporaryDir folder;
+        writeFile(folder.path() + QStringLiteral("/vistrella.ini"),
+                  ("[hosts]\nserviceRoot=" + service.url(QString())).toUtf8() + "\n");
+        BoxRecorder boxes;
+        ProgramFixture program({true, folder.path(), QString()});
+
+        TIniFile ini(folder.path() + QStringLiteral("/vistrella.ini"));
+        QCOMPARE(ini.ReadInteger(QStringLiteral("main"), QStringLiteral("iniversion"), -1), 1);
+        QCOMPARE(service.requestCount(), 0);
+        QVERIFY(boxes.texts.isEmpty());
+
+        TMainForm *main = program.main();
+        QCOMPARE(main->size(), QSize(550, 390));
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        QCOMPARE(main->pos(), QPoint(screen.width() / 2 - 275, screen.height() / 2 - 195));
+        QCOMPARE(main->DownloadFolder, program.programFolder() + QStringLiteral("data/downloads/"));
+
+        TOptionsFrm *options = Forms().OptionsFrm;
+        QCOMPARE(options->brightness->value(), -85);
+        QCOMPARE(options->contrast->value(), 0);
+        QCOMPARE(options->saturation->value(), 0);
+        QCOMPARE(options->cache->value(), 1);
+        QCOMPARE(options->Fill->value(), 15);
+        QCOMPARE(options->priority->value(), 2);
+        QCOMPARE(options->displays->currentIndex(), 0);
+        QCOMPARE(options->displays->itemText(0), QStringLiteral("Primary Monitor"));
+        QCOMPARE(options->displays->itemText(1), QStringLiteral("Monitor 1"));
+        QVERIFY(!options->subtitlecb->isChecked());
+        QCOMPARE(options->Edit1->text(), main->DownloadFolder);
+        QVERIFY(!main->AlwayOnTop1->isChecked());
+        QVERIFY(Forms().wizzard->Edit1->text().isEmpty());
+        QVERIFY(!Forms().wizzard->CheckBox1->isChecked());
+        QCOMPARE(main->brightnessCopy, -85);
+
+        const QString data = program.programFolder() + QStringLiteral("data/");
+        QCOMPARE(readFile(data + QStringLiteral("usertv.xml")),
+                 QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<playlists>\r\n</playlists>\r\n"));
+        QCOMPARE(readFile(data + QStringLiteral("harddisk.xml")),
+                 QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<playlist>\r\n</playlist>\r\n"));
+        QCOMPARE(readFile(data + QStringLiteral("playlists.xml")),
+                 QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<playlists>\r\n</playlists>\r\n"));
+
+        // The playlist file type is registered in the user's data folder.
+        const QString desktop = QString::fromUtf8(
+            readFile(program.programFolder() + QStringLiteral("user-data/applications/vistrella.desktop")));
+        QVERIFY(desktop.contains(QStringLiteral("MimeType=application/x-vistrellalist;")));
+        QVERIFY(desktop.contains(QStringLiteral("Exec=\"") + program.programFolder() + QStringLiteral("vistrella\" %f")));
+        QVERIFY(readFile(program.programFolder() + QStringLiteral("user-data/mime/packages/vistrella-playlist.xml"))
+                    .contains("<glob pattern=\"*.vsl\"/>"));
+    }
+
+    void everyFifthStartAsksForTheVersion_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("update");
+        QTest::addColumn<int>("counterAfter");
+        QTest::addColumn<bool>("offlineMessage");
+        QTest::newRow("newer") << QByteArray("1800") << 200 << true << 0 << false;
+        QTest::newRow("same") << QByteArray("1700") << 200 << false << 0 << false;
+        QTest::newRow("not a whole number") << QByteArray("1.8") << 200 << false << 4 << true;
+        QTest::newRow("trailing line break") << QByteArray("1800\n") << 200 << false << 4 << true;
+        QTest::newRow("server error") << QByteArray("oops") << 500 << false << 4 << true;
+    }
+
+    void everyFifthStartAsksForTheVersion()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(int, status);
+        QFETCH(bool, update);
+        QFETCH(int, counterAfter);
+        QFETCH(bool, offlineMessage);
+
+        LoopbackHttpServer service;
+        HttpResponse response = HttpResponse::text(answer);
+        response.status = status;
+        service.serve(QStringLiteral("/version.txt"), response);
+        QTemporaryDir folder;
+        writeFile(folder.path() + QStringLiteral("/vistrella.ini"),
+                  ("[main]\niniversion=4\n[hosts]\nserviceRoot=" + service.url(QString())).toUtf8() + "\n");
+        BoxRecorder boxes;
+        ProgramFixture program({true, folder.path(), QString()});
+
+        QCOMPARE(service.requestCount(), 1);
+        QCOMPARE(service.requests().first().path, QStringLiteral("/version.txt"));
+        TIniFile ini(folder.path() + QStringLiteral("/vistrella.ini"));
+        QCOMPARE(ini.ReadInteger(QStringLiteral("main"), QStringLiteral("iniversion"), -1), counterAfter);
+        QCOMPARE(boxes.texts.contains(kOffline), offlineMessage);
+        if (update) {
+            // The notice appears about a second after start, once.
+            QTRY_VERIFY_WITH_TIMEOUT(Forms().newversion->isVisible(), 10000);
+            QVERIFY(!program.main()->UpdateAvailable);
+        } else {
+            QVERIFY(!program.main()->UpdateAvailable);
+            QTest::qWait(1500);  // two ticks of the mouse timer: the notice must stay away
+            QVERIFY(!Forms().newversion->isVisible());
+        }
+    }
+
+    void theCounterCyclesOverFiveStarts()
+    {
+        LoopbackHttpServer service;
+        service.serve(QStringLiteral("/version.txt"), HttpResponse::text("1700"));
+        QTemporaryDir folder;
+        writeFile(folder.path() + QStringLiteral("/vistrella.ini"),
+                  ("[hosts]\nserviceRoot=" + service.url(QString())).toUtf8() + "\n");
+        BoxRecorder boxes;
+        QList<int> counters;
+        for (int start = 0; start < 6; ++start) {
+            ProgramFixture program({true, folder.path(), QString()});
+            counters.append(TIniFile(folder.path() + QStringLiteral("/vistrella.ini"))
+                                .ReadInteger(QStringLiteral("main"), QStringLiteral("iniversion"), -1));
+        }
+        QCOMPARE(counters, (QList<int>{1, 2, 3, 4, 0, 1}));
+        QCOMPARE(service.requestCount(), 1);
+    }
+
+    void anUnreachableServiceIsReported()
+    {
+        // A port nobody listens on: the connection is refused at once.
+        quint16 port = 0;
+        {
+            LoopbackHttpServer gone;
+            port = gone.port();
+        }
+        QTemporaryDir folder;
+        writeFile(folder.path() + QStringLiteral("/vistrella.ini"),
+                  QStringLiteral("[main]\niniversion=7\n[hosts]\nserviceRoot=http://127.0.0.1:%1\n").arg(port).toUtf8());
+        BoxRecorder boxes;
+        ProgramFixture program({true, folder.path(), QString()});
+        QCOMPARE(boxes.texts, QStringList{kOffline});
+        QCOMPARE(TIniFile(folder.path() + QStringLiteral("/vistrella.ini"))
+                     .ReadInteger(QStringLiteral("main"), QStringLiteral("iniversion"), -1),
+                 7);
+        QVERIFY(program.main()->isVisible());
+    }
+
+    void existingListsAreNeverRewritten()
+    {
+        QTemporaryDir folder;
+        const QByteArray foreign = "not a list at all";
+        writeFile(folder.path() + QStringLiteral("/data/usertv.xml"), foreign);
+        writeFile(folder.path() + QStringLiteral("/data/harddisk.xml"), QByteArray());
+        BoxRecorder boxes;
+        ProgramFixture program({true, folder.path(), QString()});
+        QCOMPARE(readFile(folder.path() + QStringLiteral("/data/usertv.xml")), foreign);
+        QCOMPARE(readFile(folder.path() + QStringLiteral("/data/harddisk.xml")), QByteArray());
+    }
+
+    void thePlaylistIndexListsThePlaylistFiles()
+    {
+        QTemporaryDir folder;
+        for (const char *name : {"Comedy.vsl", "action.vsl", "notes.txt"})
+            writeFile(folder.path() + QStringLiteral("/data/playlists/") + QLatin1String(name), "x");
+        BoxRecorder boxes;
+        ProgramFixture program({true, folder.path(), QString()});
+        QCOMPARE(readFile(folder.path() + QStringLiteral("/data/playlists.xml")),
+                 QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<playlists>\r\n"
+                            " <playlist>\r\n   <filename>action.vsl</filename>\r\n   <title>action</title>\r\n </playlist>\r\n"
+                            " <playlist>\r\n   <filename>Comedy.vsl</filename>\r\n   <title>Comedy</title>\r\n </playlist>\r\n"
+                            "</playlists>\r\n"));
+    }
+
+    void storedSettingsAreAppliedAndLimited()
+    {
+        QTemporaryDir folder;
+        writeFile(folder.path() + QStringLiteral("/vistrella.ini"),
+                  "[main]\nwidth=700\nheight=500\nleft=10\ntop=20\nbrightness=12\ncontrast=-300\n"
+                  "saturation=abc\ncache=4\nfillbuffer=500\npriority=1\nusesub=1\nsubtitlefile=/x/y.srt\n"
+                  "displayadapter=1\naot=1\ndownloadpath=/videos/\n[login]\nusername=alice\npassword=old clear\n");
+        BoxRecorder boxes;
+        ProgramFixture program({true, folder.path(), QString()});
+        TMainForm *main = program.main();
+        TOptionsFrm *options = Forms().OptionsFrm;
+        QCOMPARE(main->size(), QSize(700, 500));
+        QCOMPARE(options->brightness->value(), 12);
+        QCOMPARE(options->contrast->value(), -100);
+        QCOMPARE(options->saturation->value(), 0);
+        QCOMPARE(options->cache->value(), 4);
+        QCOMPARE(options->Fill->value(), 100);
+        QCOMPARE(options->priority->value(), 1);
+        QVERIFY(options->subtitlecb->isChecked());
+        QCOMPARE(options->subtitle->text(), QStringLiteral("/x/y.srt"));
+        QCOMPARE(options->displays->currentIndex(), QGuiApplication::screens().size() >= 1 ? 1 : 0);
+        QVERIFY(main->AlwayOnTop1->isChecked());
+        QVERIFY(main->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
+        QCOMPARE(main->DownloadFolder, QStringLiteral("/videos/"));
+        QCOMPARE(Forms().wizzard->Edit1->text(), QStringLiteral("alice"));
+        QCOMPARE(Forms().wizzard->Edit2->text(), QStringLiteral("old clear"));
+        QVERIFY(Forms().wizzard->CheckBox1->isChecked());
+    }
+
+    void anAdapterBeyondTheMonitorsSelectsThePrimary()
+    {
+        QTemporaryDir folder;
+        writeFile(folder.path() + QStringLiteral("/vistrella.ini"),
+                  QStringLiteral("[main]\ndisplayadapter=%1\n").arg(QGuiApplication::screens().size() + 1).toUtf8());
+        BoxRecorder boxes;
+        ProgramFixture program({true, folder.path(), QString()});
+        QCOMPARE(Forms().OptionsFrm->displays->currentIndex(), 0);
+    }
+
+    void theCommandLinePlaylistIsOffered_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("yes") << int(Dialogs::Answer::Yes);
+        QTest::newRow("no") << int(Dialogs::Answer::No);
+    }
+
+    void theCommandLinePlaylistIsOffered()
+    {
+        QFETCH(int, answer);
+        QTemporaryDir folder;
+        const QString playlist = folder.path() + QStringLiteral("/My List.vsl");
+        writeFile(playlist, "keep me");
+        BoxRecorder boxes(static_cast<Dialogs::Answer>(answer));
+        ProgramFixture program({true, folder.path(), playlist});
+        QTRY_COMPARE(boxes.texts, QStringList{QStringLiteral("Would you like to add this list to user tv?")});
+        QCOMPARE(boxes.captions, QStringList{QStringLiteral("Question")});
+        const QByteArray catalogue = readFile(folder.path() + QStringLiteral("/data/usertv.xml"));
+        if (static_cast<Dialogs::Answer>(answer) == Dialogs::Answer::Yes) {
+            QVERIFY(catalogue.contains(("<filename>" + playlist + "</filename>").toUtf8()));
+            QVERIFY(catalogue.contains("<title>My List</title>"));
+        } else {
+            QVERIFY(!catalogue.contains("<Playlist>"));
+        }
+        QCOMPARE(readFile(playlist), QByteArray("keep me"));
+    }
+
+    void theEndSavesGeometryAndPictureSettings()
+    {
+        QTemporaryDir folder;
+        BoxRecorder boxes;
+        {
+            ProgramFixture program({true, folder.path(), QString()});
+            program.main()->setGeometry(40, 50, 640, 480);
+            QTRY_COMPARE(program.main()->geometry(), QRect(40, 50, 640, 480));
+            program.main()->brightnessCopy = 33;
+            program.main()->AlwayOnTop1->setChecked(true);
+        }
+        TIniFile ini(folder.path() + QStringLiteral("/vistrella.ini"));
+        const QString main = QStringLiteral("main");
+        QCOMPARE(ini.ReadInteger(main, QStringLiteral("left"), -1), 40);
+        QCOMPARE(ini.ReadInteger(main, QStringLiteral("top"), -1), 50);
+        QCOMPARE(ini.ReadInteger(main, QStringLiteral("width"), -1), 640);
+        QCOMPARE(ini.ReadInteger(main, QStringLiteral("height"), -1), 480);
+        QCOMPARE(ini.ReadInteger(main, QStringLiteral("brightness"), -1), 33);
+        QCOMPARE(ini.ReadInteger(main, QStringLiteral("cache"), -1), 1);
+        QVERIFY(ini.ReadBool(main, QStringLiteral("aot"), false));
+        QCOMPARE(ini.ReadString(main, QStringLiteral("downloadpath"), QString()),
+                 folder.path() + QStringLiteral("/data/downloads/"));
+        QVERIFY(boxes.texts.isEmpty());
+
+        // The next start puts the window back.
+        ProgramFixture again({true, folder.path(), QString()});
+        QCOMPARE(again.main()->size(), QSize(640, 480));
+        QCOMPARE(Forms().OptionsFrm->brightness->value(), 33);
+    }
+};
+
+QTEST_MAIN(StartUpTest)
+#include "tst_startup.moc"
