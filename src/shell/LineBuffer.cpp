@@ -73,10 +73,33 @@ bool TLineBuffer::SaveToFile(const QString &path) const
 
 QString TLineBuffer::Text() const
 {
-    QString text;
+    qsizetype size = 0;
     for (const QString &line : lines_)
-        text += line + LineEnd;
+        size += line.size() + 2;
+    QString text;
+    text.reserve(size);
+    for (const QString &line : lines_) {
+        text += line;
+        text += LineEnd;
+    }
     return text;
+}
+
+bool TLineBuffer::Contains(const QString &piece) const
+{
+    for (const QString &line : lines_) {
+        if (line.contains(piece))
+            return true;
+    }
+    return false;
+}
+
+void TLineBuffer::ReplaceInLines(const QString &from, const QString &to)
+{
+    for (QString &line : lines_) {
+        if (line.contains(from))
+            line.replace(from, to);
+    }
 }
 
 void TLineBuffer::SetText(const QString &text)

@@ -29,6 +29,11 @@ public:
     // at the very end does not start another, empty line).
     void SetText(const QString &text);
 
+    // Whether a piece without line breaks occurs in some line.
+    bool Contains(const QString &piece) const;
+    // Replaces every occurrence of a piece without line breaks by a text without them.
+    void ReplaceInLines(const QString &from, const QString &to);
+
     // Appends one line. A text holding line breaks becomes several lines, as in a
     // text control, so the buffer always matches the file it saves.
     void Add(const QString &line);

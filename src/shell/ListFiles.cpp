@@ -56,14 +56,14 @@ ListFileResult appendEntry(const QString &file, const ListLayout &layout,
 {
     TLineBuffer buffer;
     buffer.LoadFromFile(file);
-    QString text = buffer.Text();
-    if (!text.contains(layout.rootMarker)) {
+    // Neither the marker nor the tags hold a line break, so looking and replacing line by
+    // line is the same as doing it in the whole text, without building that text.
+    if (!buffer.Contains(layout.rootMarker)) {
         buffer.Add(Declaration);
         buffer.Add(layout.rootStart);
         buffer.Add(QString(int(indent), u' ') + layout.entryTag);
     } else {
-        text.replace(layout.rootEnd, QStringLiteral("  ") + layout.entryTag);
-        buffer.SetText(text);
+        buffer.ReplaceInLines(layout.rootEnd, QStringLiteral("  ") + layout.entryTag);
     }
     for (const QString &line : childLines)
         buffer.Add(line);
