@@ -322,6 +322,22 @@ private slots:
         QCOMPARE(again.main()->size(), QSize(640, 480));
         QCOMPARE(Forms().OptionsFrm->brightness->value(), 33);
     }
+
+    void aFailedSaveAtTheEndIsReported()
+    {
+        QTemporaryDir folder;
+        BoxRecorder boxes;
+        {
+            ProgramFixture program({true, folder.path(), QString()});
+            // A folder where the settings file should be: no write can replace it.
+            const QString ini = folder.path() + QStringLiteral("/vistrella.ini");
+            QVERIFY(QFile::remove(ini));
+            QVERIFY(QDir().mkdir(ini));
+        }
+        QCOMPARE(boxes.texts, QStringList{QStringLiteral(
+                                  "Vistrella Can not write to the hardisk. Please run this program as an "
+                                  "administrator, or disable UAC under vista.")});
+    }
 };
 
 QTEST_MAIN(StartUpTest)
