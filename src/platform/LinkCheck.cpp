@@ -1,0 +1,78 @@
+#include "platform/LinkCheck.h"
+
+#include "platform/PageClient.h"
+
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+#include <QUrl>
+#include <memory>
+
+namespace {
+
+constexpr int MaxLinkRedirects = 5;
+
+struct Headers
+{
+    int status = 0;   // 0: no answer
+    QUrl redirectTo;  // set when the answer is a redirect
+};
+
+// The status line and headers of one GET; the transfer stops as soon as they are in.
+Headers ReadHeaders(QNetworkAccessManager &manager, const QUrl &url, int timeoutMs)
+{
+    QNetworkRequest request = ProgramRequest(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    // Deleting an unfinished reply drops its connection: the body is never read.
+    const std::unique_ptr<QNetworkReply> reply(manager.get(request));
+
+    QEventLoop loop;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    bool headersIn = false;
+    const auto stopAtHeaders = [&] {
+        if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
+            headersIn = true;
+            loop.quit();
+        }
+    };
+    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &loop, stopAtHeaders);
+    QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, stopAtHeaders);
+    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+
+    deadline.start(qMax(0, timeoutMs));
+    if (!reply->isFinished())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!headersIn && !reply->isFinished())
+        return {}; // time is up
+
+    Headers headers;
+    headers.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    headers.redirectTo = RedirectDestination(*reply);
+    return headers;
+}
+
+} // namespace
+
+int CheckLinkStatus(const QString &url, int timeoutMs)
+{
+    QUrl address(url);
+    if (!IsWebAddress(address))
+        return 0;
+
+    // A manager of its own: the check may run on any thread that has an event loop.
+    QNetworkAccessManager manager;
+    const QDeadlineTimer deadline(qMax(0, timeoutMs));
+    for (int redirects = 0;; ++redirects) {
+        const Headers headers = ReadHeaders(manager, address, int(deadline.remainingTime()));
+        if (headers.redirectTo.isEmpty())
+            return headers.status;
+        if (redirects == MaxLinkRedirects || !IsWebAddress(headers.redirectTo))
+            return 0;
+        address = headers.redirectTo;
+    }
+}

@@ -1,0 +1,614 @@
+// The page client and the link check against a real HTTP server on loopback.
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+
+#include "common/LoopbackHttpServer.h"
+#include "platform/LinkCheck.h"
+#include "platform/PageClient.h"
+#include "platform/ProgramError.h"
+
+#include <memory>
+#ifdef Q_OS_UNIX
+#include <dlfcn.h>
+#endif
+
+namespace {
+
+constexpr int kLong = 30000; // generous deadlines: the machine is shared
+
+// A chain of redirects /<name>/0 -> /<name>/1 -> ... -> /<name>/<hops>, which answers
+// with the final page. Relative chains give the Location as a path.
+void serveRedirectChain(LoopbackHttpServer &server, const QString &name, int hops, bool relative = false)
+{
+    for (int i = 0; i < hops; ++i) {
+        const QString next = QStringLiteral("/%1/%2").arg(name).arg(i + 1);
+        server.serve(QStringLiteral("/%1/%2").arg(name).arg(i),
+                     HttpResponse::redirect((relative ? next : server.url(next)).toLatin1()));
+    }
+    server.serve(QStringLiteral("/%1/%2").arg(name).arg(hops), HttpResponse::text("final of " + name.toLatin1()));
+}
+
+// A port on which nothing listens.
+quint16 closedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
+}
+
+// A widget that counts the user input it receives.
+class InputCounter : public QWidget
+{
+public:
+    int mousePresses = 0;
+    int keyPresses = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent *) override { ++mousePresses; }
+    void keyPressEvent(QKeyEvent *) override { ++keyPresses; }
+};
+
+#ifdef Q_OS_UNIX
+// Real input through the X server (XTest), as a person's click and key press arrive.
+// Loaded at run time so the tests need no X11 development files.
+class XTestInput
+{
+public:
+    XTestInput()
+    {
+        x11_ = dlopen("libX11.so.6", RTLD_NOW);
+        xtst_ = dlopen("libXtst.so.6", RTLD_NOW);
+        if (!x11_ || !xtst_)
+            return;
+        openDisplay_ = reinterpret_cast<void *(*)(const char *)>(dlsym(x11_, "XOpenDisplay"));
+        closeDisplay_ = reinterpret_cast<int (*)(void *)>(dlsym(x11_, "XCloseDisplay"));
+        sync_ = reinterpret_cast<int (*)(void *, int)>(dlsym(x11_, "XSync"));
+        keysymToKeycode_ = reinterpret_cast<unsigned char (*)(void *, unsigned long)>(
+            dlsym(x11_, "XKeysymToKeycode"));
+        motion_ = reinterpret_cast<int (*)(void *, int, int, int, unsigned long)>(
+            dlsym(xtst_, "XTestFakeMotionEvent"));
+        button_ = reinterpret_cast<int (*)(void *, unsigned, int, unsigned long)>(
+            dlsym(xtst_, "XTestFakeButtonEvent"));
+        key_ = reinterpret_cast<int (*)(void *, unsigned, int, unsigned long)>(
+            dlsym(xtst_, "XTestFakeKeyEvent"));
+        if (openDisplay_ && closeDisplay_ && sync_ && keysymToKeycode_ && motion_ && button_ && key_)
+            display_ = openDisplay_(nullptr);
+    }
+    ~XTestInput()
+    {
+        if (display_)
+            closeDisplay_(display_);
+        if (xtst_)
+            dlclose(xtst_);
+        if (x11_)
+            dlclose(x11_);
+    }
+    bool available() const { return display_ != nullptr; }
+
+    // A left click at a global position and a press of the key "a"; returns once the X
+    // server has turned them into events.
+    void clickAndType(const QPoint &globalPosition)
+    {
+        motion_(display_, -1, globalPosition.x(), globalPosition.y(), 0);
+        button_(display_, 1, 1, 0);
+        button_(display_, 1, 0, 0);
+        const unsigned char keycode = keysymToKeycode_(display_, 0x61 /* XK_a */);
+        key_(display_, keycode, 1, 0);
+        key_(display_, keycode, 0, 0);
+        sync_(display_, 0);
+    }
+
+private:
+    void *x11_ = nullptr;
+    void *xtst_ = nullptr;
+    void *display_ = nullptr;
+    void *(*openDisplay_)(const char *) = nullptr;
+    int (*closeDisplay_)(void *) = nullptr;
+    int (*sync_)(void *, int) = nullptr;
+    unsigned char (*keysymToKeycode_)(void *, unsigned long) = nullptr;
+    int (*motion_)(void *, int, int, int, unsigned long) = nullptr;
+    int (*button_)(void *, unsigned, int, unsigned long) = nullptr;
+    int (*key_)(void *, unsigned, int, unsigned long) = nullptr;
+};
+#endif
+
+} // namespace
+
+class TestPageClient : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void sendsProgramHeadersAndReturnsBody();
+    void decodesBodyText_data();
+    void decodesBodyText();
+    void errorStatusRaises_data();
+    void errorStatusRaises();
+    void followsRedirectsReportingEachFirst_data();
+    void followsRedirectsReportingEachFirst();
+    void thirdRedirectRaises();
+    void redirectToNonWebAddressRaises();
+    void keepsCookiesAcrossRequests();
+    void keepsRealHostNamesThroughProxy();
+    void slowBodyArrivesWhole_data();
+    void slowBodyArrivesWhole();
+    void silentServerTimesOut();
+    void failuresWithoutAnswerRaise_data();
+    void failuresWithoutAnswerRaise();
+    void getInsideRedirectHandlerIsRefused();
+    void handlerExceptionEndsGet();
+    void workQueuedByHandlerMayFetch_data();
+    void workQueuedByHandlerMayFetch();
+    void userInputWaitsUntilGetReturns();
+
+    void linkCheckReturnsStatus_data();
+    void linkCheckReturnsStatus();
+    void linkCheckStopsAtHeaders();
+
+    void serverKeepsAliveReadsBodiesAndCloses();
+
+private:
+    std::unique_ptr<LoopbackHttpServer> server;
+};
+
+void TestPageClient::initTestCase()
+{
+    server = std::make_unique<LoopbackHttpServer>();
+    QVERIFY(server->isListening());
+}
+
+void TestPageClient::init()
+{
+    server->clearRequests();
+}
+
+void TestPageClient::sendsProgramHeadersAndReturnsBody()
+{
+    server->serve("/headers", HttpResponse::text("<html>page</html>"));
+    TPageClient client;
+    QCOMPARE(client.Get(server->url("/headers")), QStringLiteral("<html>page</html>"));
+
+    const QList<RecordedRequest> seen = server->requests();
+    QCOMPARE(seen.size(), 1);
+    QCOMPARE(seen[0].method, QByteArray("GET"));
+    QCOMPARE(seen[0].path, QStringLiteral("/headers"));
+    QCOMPARE(seen[0].header("User-Agent"), QByteArray("Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1)"));
+    QCOMPARE(seen[0].header("Accept"), QByteArray("text/html, */*"));
+    QCOMPARE(seen[0].header("Content-Type"), QByteArray("text/html"));
+}
+
+void TestPageClient::decodesBodyText_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("ascii") << QByteArray("&video_id=abc&t=xyz&") << QStringLiteral("&video_id=abc&t=xyz&");
+    QTest::newRow("utf-8") << QByteArray("caf\xc3\xa9 \xe2\x82\xac") << QStringLiteral("caf\u00e9 \u20ac");
+    QTest::newRow("latin-1, not utf-8") << QByteArray("caf\xe9 na\xefve") << QStringLiteral("caf\u00e9 na\u00efve");
+    QTest::newRow("utf-8 cut in a sequence")
+        << QByteArray("ok \xc3\xa9 \xe2\x82") << QString::fromLatin1("ok \xc3\xa9 \xe2\x82");
+    QTest::newRow("empty") << QByteArray() << QString();
+}
+
+void TestPageClient::decodesBodyText()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QString, text);
+    server->serve("/text", HttpResponse::text(body));
+    TPageClient client;
+    QCOMPARE(client.Get(server->url("/text")), text);
+}
+
+void TestPageClient::errorStatusRaises_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("404") << 404 << QStringLiteral("HTTP/1.1 404 Not Found");
+    QTest::newRow("500") << 500 << QStringLiteral("HTTP/1.1 500 Internal Server Error");
+    QTest::newRow("403") << 403 << QStringLiteral("HTTP/1.1 403 Forbidden");
+    QTest::newRow("304 not followed") << 304 << QStringLiteral("HTTP/1.1 304 Not Modified");
+}
+
+void TestPageClient::errorStatusRaises()
+{
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    const QString path = QStringLiteral("/status/%1").arg(status);
+    server->serve(path, HttpResponse::error(status));
+    TPageClient client;
+    try {
+        client.Get(server->url(path));
+        QFAIL("Get returned for an error status");
+    } catch (const HttpStatusError &e) {
+        QCOMPARE(e.status(), status);
+        QCOMPARE(e.message(), message);
+    }
+}
+
+void TestPageClient::followsRedirectsReportingEachFirst_data()
+{
+    QTest::addColumn<int>("hops");
+    QTest::addColumn<bool>("relative");
+    QTest::newRow("one redirect") << 1 << false;
+    QTest::newRow("two redirects") << 2 << false;
+    QTest::newRow("two redirects to paths") << 2 << true;
+}
+
+void TestPageClient::followsRedirectsReportingEachFirst()
+{
+    QFETCH(int, hops);
+    QFETCH(bool, relative);
+    const QString name = QStringLiteral("chain%1%2").arg(hops).arg(relative ? "r" : "");
+    serveRedirectChain(*server, name, hops, relative);
+
+    TPageClient client;
+    QStringList reported;
+    QList<int> requestsSeenWhenReported;
+    client.onRedirect = [&](const QString &destination) {
+        reported.append(destination);
+        requestsSeenWhenReported.append(server->requestCount());
+    };
+    QCOMPARE(client.Get(server->url(QStringLiteral("/%1/0").arg(name))), "final of " + name);
+
+    QStringList expected;
+    QList<int> expectedCounts;
+    for (int i = 1; i <= hops; ++i) {
+        expected.append(server->url(QStringLiteral("/%1/%2").arg(name).arg(i)));
+        expectedCounts.append(i); // the destination had not been asked for yet
+    }
+    QCOMPARE(reported, expected);
+    QCOMPARE(requestsSeenWhenReported, expectedCounts);
+    // Every request of the chain carries the program's headers.
+    const QList<RecordedRequest> seen = server->requests();
+    QCOMPARE(seen.size(), hops + 1);
+    for (const RecordedRequest &r : seen) {
+        QCOMPARE(r.header("User-Agent"), QByteArray("Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1)"));
+        QCOMPARE(r.header("Accept"), QByteArray("text/html, */*"));
+        QCOMPARE(r.header("Content-Type"), QByteArray("text/html"));
+    }
+}
+
+void TestPageClient::thirdRedirectRaises()
+{
+    serveRedirectChain(*server, "chain3", 3);
+    TPageClient client;
+    QStringList reported;
+    client.onRedirect = [&](const QString &destination) { reported.append(destination); };
+    try {
+        client.Get(server->url("/chain3/0"));
+        QFAIL("a third redirect was followed");
+    } catch (const HttpStatusError &e) {
+        QFAIL(qPrintable("reported as a status error: " + e.message()));
+    } catch (const ProgramError &e) {
+        QVERIFY2(e.message().contains("redirect", Qt::CaseInsensitive), qPrintable(e.message()));
+    }
+    QCOMPARE(reported.size(), 2);
+    QCOMPARE(server->requestCount(), 3); // the final page was never asked for
+}
+
+void TestPageClient::redirectToNonWebAddressRaises()
+{
+    server->serve("/to-file", HttpResponse::redirect("file:///etc/hostname"));
+    TPageClient client;
+    QStringList reported;
+    client.onRedirect = [&](const QString &destination) { reported.append(destination); };
+    QVERIFY_THROWS_EXCEPTION(ProgramError, client.Get(server->url("/to-file")));
+    QVERIFY(reported.isEmpty());
+}
+
+void TestPageClient::keepsCookiesAcrossRequests()
+{
+    server->serve("/login", HttpResponse::text("welcome").withHeader("Set-Cookie", "session=abc123; Path=/"));
+    server->serve("/login-and-go", HttpResponse::redirect(server->url("/account").toLatin1())
+                                       .withHeader("Set-Cookie", "visit=7; Path=/"));
+    server->serve("/account", HttpResponse::text("account"));
+    server->serve("/list", HttpResponse::text("list"));
+
+    TPageClient client;
+    QCOMPARE(client.Get(server->url("/login")), QStringLiteral("welcome"));
+    QCOMPARE(client.Get(server->url("/login-and-go")), QStringLiteral("account"));
+    QCOMPARE(client.Get(server->url("/list")), QStringLiteral("list"));
+
+    const QList<RecordedRequest> seen = server->requests();
+    QCOMPARE(seen.size(), 4);
+    QVERIFY(seen[0].header("Cookie").isEmpty());
+    QVERIFY(seen[1].header("Cookie").contains("session=abc123"));
+    // A cookie set by a redirect answer goes with the redirected request.
+    QVERIFY(seen[2].header("Cookie").contains("visit=7"));
+    QVERIFY(seen[3].header("Cookie").contains("session=abc123"));
+    QVERIFY(seen[3].header("Cookie").contains("visit=7"));
+}
+
+void TestPageClient::keepsRealHostNamesThroughProxy()
+{
+    const ScopedApplicationProxy viaServer(server->proxy());
+    server->serve("http://short.example.test/v", HttpResponse::redirect("http://www.videos.example.test/watch?v=abc"));
+    server->serve("http://www.videos.example.test/watch?v=abc", HttpResponse::text("the watch page"));
+    server->serve("http://other.example.test/watch?v=abc", HttpResponse::text("wrong host"));
+
+    TPageClient client;
+    QStringList reported;
+    client.onRedirect = [&](const QString &destination) { reported.append(destination); };
+    QCOMPARE(client.Get("http://short.example.test/v"), QStringLiteral("the watch page"));
+    QCOMPARE(reported, QStringList{"http://www.videos.example.test/watch?v=abc"});
+
+    const QList<RecordedRequest> seen = server->requests();
+    QCOMPARE(seen.size(), 2);
+    QVERIFY(seen[1].viaProxy);
+    QCOMPARE(seen[1].host, QStringLiteral("www.videos.example.test"));
+    QCOMPARE(seen[1].path, QStringLiteral("/watch?v=abc"));
+}
+
+void TestPageClient::slowBodyArrivesWhole_data()
+{
+    QTest::addColumn<bool>("closeDelimited");
+    QTest::newRow("with length") << false;
+    QTest::newRow("ended by close") << true;
+}
+
+void TestPageClient::slowBodyArrivesWhole()
+{
+    // The whole transfer takes longer than the time-out; only a pause that long ends it.
+    QFETCH(bool, closeDelimited);
+    const QString path = QStringLiteral("/slow-body/%1").arg(closeDelimited);
+    QByteArray body;
+    for (int i = 0; i < 10; ++i)
+        body += QByteArray::number(i).repeated(100);
+    server->serve(path, HttpResponse::throttled(body, 100, 300, "text/html", closeDelimited));
+    TPageClient client;
+    client.setTransferTimeout(2000);
+    QCOMPARE(client.Get(server->url(path)), QString::fromLatin1(body));
+    QVERIFY(server->requests()[0].answerComplete);
+}
+
+void TestPageClient::silentServerTimesOut()
+{
+    server->serve("/silent", HttpResponse::silent());
+    TPageClient client;
+    client.setTransferTimeout(500);
+    try {
+        client.Get(server->url("/silent"));
+        QFAIL("Get returned without an answer");
+    } catch (const HttpStatusError &e) {
+        QFAIL(qPrintable("reported as a status error: " + e.message()));
+    } catch (const ProgramError &e) {
+        QVERIFY2(e.message().contains("No answer"), qPrintable(e.message()));
+    }
+    // The client gave the connection up.
+    QTRY_VERIFY_WITH_TIMEOUT(!server->requests().isEmpty() && server->requests()[0].clientClosedEarly, kLong);
+}
+
+void TestPageClient::failuresWithoutAnswerRaise_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::newRow("connection refused") << QStringLiteral("http://127.0.0.1:%1/page").arg(closedPort());
+    QTest::newRow("local file") << QStringLiteral("file:///etc/hostname");
+    QTest::newRow("no address") << QString();
+}
+
+void TestPageClient::failuresWithoutAnswerRaise()
+{
+    QFETCH(QString, url);
+    TPageClient client;
+    try {
+        client.Get(url);
+        QFAIL("Get returned");
+    } catch (const HttpStatusError &e) {
+        QFAIL(qPrintable("reported as a status error: " + e.message()));
+    } catch (const ProgramError &e) {
+        QVERIFY(!e.message().isEmpty());
+    }
+}
+
+void TestPageClient::getInsideRedirectHandlerIsRefused()
+{
+    serveRedirectChain(*server, "nested", 1);
+    server->serve("/elsewhere", HttpResponse::text("elsewhere"));
+    TPageClient client;
+    QString refusal;
+    client.onRedirect = [&](const QString &) {
+        try {
+            client.Get(server->url("/elsewhere"));
+        } catch (const ProgramError &e) {
+            refusal = e.message();
+        }
+    };
+    QCOMPARE(client.Get(server->url("/nested/0")), QStringLiteral("final of nested"));
+    QVERIFY2(refusal.contains("redirect handler"), qPrintable(refusal));
+    for (const RecordedRequest &r : server->requests())
+        QVERIFY(r.path != "/elsewhere");
+}
+
+void TestPageClient::handlerExceptionEndsGet()
+{
+    serveRedirectChain(*server, "failing", 1);
+    TPageClient client;
+    client.onRedirect = [](const QString &) { throw ProgramError("the handler failed"); };
+    try {
+        client.Get(server->url("/failing/0"));
+        QFAIL("Get returned although its redirect handler failed");
+    } catch (const ProgramError &e) {
+        QCOMPARE(e.message(), QStringLiteral("the handler failed"));
+    }
+    QCOMPARE(server->requestCount(), 1);
+}
+
+void TestPageClient::workQueuedByHandlerMayFetch_data()
+{
+    // Steps of 100 bytes: count and pause of the outer page, then of the queued one.
+    QTest::addColumn<int>("outerSteps");
+    QTest::addColumn<int>("outerPauseMs");
+    QTest::addColumn<int>("queuedSteps");
+    QTest::addColumn<int>("queuedPauseMs");
+    QTest::newRow("queued fetch ends first") << 10 << 200 << 1 << 0;
+    QTest::newRow("outer page ends first") << 3 << 200 << 10 << 250;
+}
+
+void TestPageClient::workQueuedByHandlerMayFetch()
+{
+    // The outer page is slow enough for the queued fetch to start while the outer Get
+    // waits. The time-out is shorter than either transfer but longer than any pause.
+    QFETCH(int, outerSteps);
+    QFETCH(int, outerPauseMs);
+    QFETCH(int, queuedSteps);
+    QFETCH(int, queuedPauseMs);
+    const QByteArray outerBody(outerSteps * 100, 'o');
+    const QByteArray queuedBody(queuedSteps * 100, 'q');
+    const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-');
+    server->serve("/queued/" + tag, HttpResponse::redirect(server->url("/queued/outer/" + tag).toLatin1()));
+    server->serve("/queued/outer/" + tag, HttpResponse::throttled(outerBody, 100, outerPauseMs, "text/html"));
+    server->serve("/queued/extra/" + tag, HttpResponse::throttled(queuedBody, 100, queuedPauseMs, "text/html"));
+
+    TPageClient client;
+    client.setTransferTimeout(1000);
+    QString queuedResult;
+    bool queuedRanDuringOuterGet = false;
+    bool outerDone = false;
+    client.onRedirect = [&](const QString &) {
+        QTimer::singleShot(0, &client, [&] {
+            queuedRanDuringOuterGet = !outerDone;
+            queuedResult = client.Get(server->url("/queued/extra/" + tag));
+        });
+    };
+    QCOMPARE(client.Get(server->url("/queued/" + tag)), QString::fromLatin1(outerBody));
+    outerDone = true;
+    QTRY_COMPARE_WITH_TIMEOUT(queuedResult, QString::fromLatin1(queuedBody), kLong);
+    QVERIFY(queuedRanDuringOuterGet);
+}
+
+void TestPageClient::userInputWaitsUntilGetReturns()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("needs the X11 platform for real input");
+#else
+    if (QGuiApplication::platformName() != "xcb")
+        QSKIP("needs the X11 platform for real input");
+    XTestInput input;
+    if (!input.available())
+        QSKIP("XTest is not available");
+
+    InputCounter widget;
+    widget.resize(200, 200);
+    widget.show();
+    widget.activateWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(&widget, kLong));
+    QVERIFY(QTest::qWaitForWindowActive(&widget, kLong));
+
+    // About 2 s of body: time enough for the input to reach the program while Get waits.
+    server->serve("/slow-page", HttpResponse::throttled(QByteArray(2000, 'x'), 50, 50, "text/html"));
+    bool injectedWhileAnswering = false;
+    QTimer::singleShot(0, &widget, [&] {
+        const QList<RecordedRequest> seen = server->requests();
+        injectedWhileAnswering = seen.isEmpty() || !seen[0].answerComplete;
+        input.clickAndType(widget.mapToGlobal(QPoint(100, 100)));
+    });
+
+    TPageClient client;
+    QCOMPARE(client.Get(server->url("/slow-page")), QString(2000, 'x'));
+    const int pressesDuringGet = widget.mousePresses;
+    const int keysDuringGet = widget.keyPresses;
+
+    QVERIFY(injectedWhileAnswering);
+    QCOMPARE(pressesDuringGet, 0);
+    QCOMPARE(keysDuringGet, 0);
+    // The input was real and queued: it arrives once Get has returned.
+    QTRY_COMPARE_WITH_TIMEOUT(widget.mousePresses, 1, kLong);
+    QTRY_COMPARE_WITH_TIMEOUT(widget.keyPresses, 1, kLong);
+#endif
+}
+
+void TestPageClient::linkCheckReturnsStatus_data()
+{
+    server->serve("/link/ok", HttpResponse::text("video bytes", "video/x-flv"));
+    server->serve("/link/missing", HttpResponse::error(404));
+    server->serve("/link/broken", HttpResponse::error(500));
+    server->serve("/link/moved", HttpResponse::redirect(server->url("/link/ok").toLatin1(), 301));
+    server->serve("/link/moved-to-missing", HttpResponse::redirect(server->url("/link/missing").toLatin1()));
+    server->serve("/link/empty", HttpResponse::text(""));
+    server->serve("/link/silent", HttpResponse::silent());
+    serveRedirectChain(*server, "link-five", 5);
+    serveRedirectChain(*server, "link-six", 6);
+
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<int>("timeoutMs");
+    QTest::addColumn<int>("status");
+    QTest::newRow("200") << server->url("/link/ok") << kLong << 200;
+    QTest::newRow("404") << server->url("/link/missing") << kLong << 404;
+    QTest::newRow("500") << server->url("/link/broken") << kLong << 500;
+    QTest::newRow("empty body") << server->url("/link/empty") << kLong << 200;
+    QTest::newRow("redirect to 200") << server->url("/link/moved") << kLong << 200;
+    QTest::newRow("redirect to 404") << server->url("/link/moved-to-missing") << kLong << 404;
+    QTest::newRow("five redirects") << server->url("/link-five/0") << kLong << 200;
+    QTest::newRow("six redirects") << server->url("/link-six/0") << kLong << 0;
+    QTest::newRow("no answer") << server->url("/link/silent") << 500 << 0;
+    QTest::newRow("refused") << QStringLiteral("http://127.0.0.1:%1/").arg(closedPort()) << kLong << 0;
+    QTest::newRow("not a web address") << QStringLiteral("file:///etc/hostname") << kLong << 0;
+}
+
+void TestPageClient::linkCheckReturnsStatus()
+{
+    QFETCH(QString, url);
+    QFETCH(int, timeoutMs);
+    QFETCH(int, status);
+    QCOMPARE(CheckLinkStatus(url, timeoutMs), status);
+}
+
+void TestPageClient::linkCheckStopsAtHeaders()
+{
+    // 1 MB at 1 kB per 50 ms would take close to a minute.
+    const QByteArray video(1024 * 1024, 'v');
+    server->serve("/link/slow-video", HttpResponse::throttled(video, 1024, 50, "video/x-flv"));
+    QCOMPARE(CheckLinkStatus(server->url("/link/slow-video"), kLong), 200);
+
+    QTRY_VERIFY_WITH_TIMEOUT(server->requestCount() == 1 && server->requests()[0].clientClosedEarly, kLong);
+    const RecordedRequest seen = server->requests()[0];
+    QVERIFY(!seen.answerComplete);
+    QVERIFY2(seen.answerBytesSent < video.size() / 4, qPrintable(QString::number(seen.answerBytesSent)));
+}
+
+void TestPageClient::serverKeepsAliveReadsBodiesAndCloses()
+{
+    server->route("/echo", [](const RecordedRequest &r) { return HttpResponse::text(r.method + ":" + r.body); });
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, server->port());
+    QVERIFY(socket.waitForConnected(kLong));
+    // Three requests in one write: a POST with a body and a HEAD on a kept-alive
+    // connection, then an HTTP/1.0 request without keep-alive, after which the server closes.
+    socket.write("POST /echo HTTP/1.1\r\nHost: a.test\r\nContent-Length: 5\r\n\r\nhello"
+                 "HEAD /echo HTTP/1.1\r\nHost: a.test\r\n\r\n"
+                 "GET /echo HTTP/1.0\r\nHost: a.test\r\n\r\n");
+    QByteArray received;
+    while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(kLong))
+        received += socket.readAll();
+    received += socket.readAll();
+
+    const QByteArray first = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 10\r\n"
+                             "Connection: keep-alive\r\n\r\nPOST:hello";
+    const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 5\r\n"
+                            "Connection: keep-alive\r\n\r\n";
+    const QByteArray second = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 4\r\n"
+                              "Connection: close\r\n\r\nGET:";
+    QCOMPARE(received, first + head + second);
+    QCOMPARE(socket.state(), QAbstractSocket::UnconnectedState);
+
+    const QList<RecordedRequest> seen = server->requests();
+    QCOMPARE(seen.size(), 3);
+    QCOMPARE(seen[0].body, QByteArray("hello"));
+    QCOMPARE(seen[0].host, QStringLiteral("a.test"));
+    QVERIFY(!seen[0].viaProxy);
+    QCOMPARE(seen[1].method, QByteArray("HEAD"));
+    QVERIFY(seen[2].body.isEmpty());
+}
+
+QTEST_MAIN(TestPageClient)
+#include "tst_pageclient.moc"
