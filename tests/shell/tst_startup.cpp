@@ -201,6 +201,23 @@ private slots:
         QVERIFY(program.main()->isVisible());
     }
 
+    void aServiceThatNeverAnswersEndsInTheMessage()
+    {
+        // The page client gives up after its transfer time-out; the start goes on.
+        LoopbackHttpServer service;
+        service.serve(QStringLiteral("/version.txt"), HttpResponse::silent());
+        QTemporaryDir folder;
+        writeFile(folder.path() + QStringLiteral("/vistrella.ini"),
+                  ("[main]\niniversion=4\n[hosts]\nserviceRoot=" + service.url(QString())).toUtf8() + "\n");
+        BoxRecorder boxes;
+        ProgramFixture program({true, folder.path(), QString()});
+        QCOMPARE(boxes.texts, QStringList{kOffline});
+        QCOMPARE(TIniFile(folder.path() + QStringLiteral("/vistrella.ini"))
+                     .ReadInteger(QStringLiteral("main"), QStringLiteral("iniversion"), -1),
+                 4);
+        QVERIFY(program.main()->isVisible());
+    }
+
     void existingListsAreNeverRewritten()
     {
         QTemporaryDir folder;
