@@ -135,7 +135,8 @@ private slots:
         const QString log = program.logText();
         QVERIFY(log.startsWith(QStringLiteral("command line:\n")));
         QVERIFY(!log.contains(QStringLiteral("Starting playback...")));
-        QVERIFY(log.contains(QStringLiteral("ID_EXIT")));
+        // The reader may still be handing over the engine's last words after the end.
+        QTRY_VERIFY_WITH_TIMEOUT(program.logText().contains(QStringLiteral("ID_EXIT")), kLong);
     }
 
     void missingEngineEndsInError()

@@ -1,0 +1,42 @@
+#pragma once
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <functional>
+
+// Turning a video site's page address into the address of its video, and reading the
+// page client's redirects for player addresses.
+
+using FormFields = QList<QPair<QString, QString>>;
+
+// The two requests the resolution makes. The main window passes its page client's Get
+// and PostMultipartForm; either may throw (ProgramError), which ends the resolution.
+struct SiteRequests {
+    std::function<QString(const QString &url)> getPage;
+    std::function<QString(const QString &url, const FormFields &fields)> postForm;
+};
+
+// Replaces the percent escapes of the fixed table (upper-case hex digits only), row by
+// row in the table's order, each row on the result of the rows before. Other escapes stay.
+QString DecodePercentEscapes(const QString &text);
+
+// The address to hand to the Flash video player for a page or media address. The site
+// steps (YouTube, Google Video, Guba, Dailymotion) run in that order, each on the result of
+// the one before; then the escapes are decoded. Missing markers are not detected: the cut
+// then gives a partial or empty link.
+QString ResolveSiteLink(const QString &address, const SiteRequests &requests);
+
+// What a redirect of the page client asks for.
+struct RedirectAction {
+    enum Kind {
+        Nothing,        // play nothing
+        PlayFlashVideo, // playFlv(address)
+        PlayMedia,      // PlayMedia(address)
+    };
+    Kind kind = Nothing;
+    QString address;
+    int rule = 5;       // the rule that matched, 1..5
+};
+
+// The first of the redirect rules that matches the redirect's destination.
+RedirectAction ClassifyRedirect(const QString &destination);
