@@ -37,6 +37,7 @@ const Entry HostEntries[] = {
     {"VeohDomain", &SiteHosts::VeohDomain},
     {"LinkServiceHost", &SiteHosts::LinkServiceHost},
     {"ServiceHost", &SiteHosts::ServiceHost},
+    {"MenuServiceHost", &SiteHosts::MenuServiceHost},
 };
 
 // Each marker and the host it is derived from.
@@ -64,6 +65,45 @@ QString rootOf(const QString &host)
     return QStringLiteral("http://") + host;
 }
 
+QString withTrailingSlash(const QString &address)
+{
+    return address.endsWith(QLatin1Char('/')) ? address : address + QLatin1Char('/');
+}
+
+// The menu's addresses and how each is built from the hosts in force.
+struct AddressEntry {
+    const char *name;
+    QString SiteHosts::*member;
+    QString (*build)(const SiteHosts &hosts);
+};
+
+const AddressEntry AddressEntries[] = {
+    {"MenuRequestUrl", &SiteHosts::MenuRequestUrl,
+     [](const SiteHosts &h) {
+         return rootOf(h.MenuServiceHost) + QStringLiteral("/vistrella/backend/request_new.php");
+     }},
+    {"SiteLogoUrl", &SiteHosts::SiteLogoUrl,
+     [](const SiteHosts &h) { return h.serviceRoot + QStringLiteral("/images/sitelogos/"); }},
+    {"DailymotionFeedUrl", &SiteHosts::DailymotionFeedUrl,
+     [](const SiteHosts &h) { return rootOf(h.DailymotionHost) + QStringLiteral("/rss"); }},
+    {"YouTubeFeedUrl", &SiteHosts::YouTubeFeedUrl,
+     [](const SiteHosts &h) {
+         return rootOf(h.YouTubeHost) + QStringLiteral("/rss/global/recently_featured.rss");
+     }},
+    {"GubaFeedUrl", &SiteHosts::GubaFeedUrl,
+     [](const SiteHosts &h) {
+         return rootOf(QStringLiteral("beta.") + h.GubaDomain)
+                + QStringLiteral("/rss_feed/rss.xml?type=rss&pp=100&duration_step=0&fields=8&&"
+                                 "query=-264677763&sb=7&set=5&sf=0&size_step=0");
+     }},
+};
+
+void deriveAddresses(SiteHosts &hosts)
+{
+    for (const AddressEntry &entry : AddressEntries)
+        hosts.*entry.member = entry.build(hosts);
+}
+
 } // namespace
 
 SiteHosts DefaultSiteHosts()
@@ -86,8 +126,10 @@ SiteHosts DefaultSiteHosts()
     hosts.VeohDomain = QStringLiteral("veoh.com");
     hosts.LinkServiceHost = QStringLiteral("keepvid.com");
     hosts.ServiceHost = QStringLiteral("www.vistrella.net");
+    hosts.MenuServiceHost = QStringLiteral("www.vistrella.com");
     deriveMarkers(hosts);
     hosts.serviceRoot = rootOf(hosts.ServiceHost);
+    deriveAddresses(hosts);
     return hosts;
 }
 
@@ -114,6 +156,9 @@ void LoadSiteHosts(const TIniFile &ini)
     while (root.endsWith(QLatin1Char('/')))
         root.chop(1);
     hosts.serviceRoot = root;
+    for (const AddressEntry &entry : AddressEntries)
+        hosts.*entry.member = read(entry.name, entry.build(hosts));
+    hosts.SiteLogoUrl = withTrailingSlash(hosts.SiteLogoUrl);
     current() = hosts;
 }
 

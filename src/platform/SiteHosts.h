@@ -32,6 +32,15 @@ struct SiteHosts {
     QString LinkServiceHost;          // keepvid.com
     QString ServiceHost;              // the maker's web service: www.vistrella.net
     QString serviceRoot;              // "http://" + ServiceHost, no trailing slash
+
+    // The menu scene's own contacts. Each address follows the host it is built from
+    // unless it is given itself.
+    QString MenuServiceHost;          // the maker's second host: www.vistrella.com
+    QString MenuRequestUrl;           // "http://" + MenuServiceHost + "/vistrella/backend/request_new.php"
+    QString SiteLogoUrl;              // serviceRoot + "/images/sitelogos/", always ending in "/"
+    QString DailymotionFeedUrl;       // "http://" + DailymotionHost + "/rss"
+    QString YouTubeFeedUrl;           // "http://" + YouTubeHost + "/rss/global/recently_featured.rss"
+    QString GubaFeedUrl;              // Guba's search feed on "beta." + GubaDomain
 };
 
 // The built-in values.
@@ -48,6 +57,8 @@ const SiteHosts &Hosts();
 //   GoogleVideoMarker along;
 // - "serviceRoot" gives the whole root ("http://127.0.0.1:8080", a trailing "/" dropped);
 //   without it "ServiceHost" gives the host and the root is "http://" + that host.
+// - the menu's addresses (MenuRequestUrl, SiteLogoUrl and the three feeds) are built from
+//   the hosts in force unless given themselves; a SiteLogoUrl without a trailing "/" gets one.
 // Values not given keep their defaults (values loaded before are forgotten).
 void LoadSiteHosts(const TIniFile &ini);
 

@@ -4,6 +4,7 @@
 
 #include "engine/Core.h"
 #include "engine/EngineCommandLine.h"
+#include "flash/ShockwaveFlashEx.h"
 #include "settings/OptionsForm.h"
 #include "shell/AppForms.h"
 
@@ -123,7 +124,8 @@ void TMainForm::ShowTrackItem(bool audio, int k)
 
 void TMainForm::HideMenuPlayer()
 {
-    // The menu's control comes with the menu; nothing to hide until then.
+    if (Player)
+        Player->hide();
 }
 
 void TMainForm::SetResumePercent(int percent)

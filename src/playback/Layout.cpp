@@ -3,6 +3,7 @@
 #include "shell/MainForm.h"
 
 #include "engine/Core.h"
+#include "flash/ShockwaveFlashEx.h"
 #include "playback/VideoFit.h"
 #include "shell/AppForms.h"
 #include "windows/NewVersionForm.h"
@@ -38,6 +39,10 @@ void TMainForm::LayoutVideo()
         Shape1->setGeometry(videopanel->geometry());
     }
     engineSurface->setGeometry(0, 0, videopanel->width(), videopanel->height());
+    for (TShockwaveFlashEx *scene : {flvplayer, Player}) {
+        if (scene)
+            scene->setGeometry(0, 0, W - 6, VH);
+    }
     layoutPending = false;
     Shape1->raise();
     videopanel->raise();

@@ -3,8 +3,10 @@
 #include "shell/MainForm.h"
 
 #include "engine/Core.h"
+#include "flash/ShockwaveFlashEx.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QLabel>
 
 void TMainForm::Button1Click()
@@ -34,11 +36,33 @@ void TMainForm::Button1Click()
 
 void TMainForm::Button2Click()
 {
+    swfNotice->hide();
+    if (Player)
+        Player->show();
+    if (flvplayer)
+        flvplayer->hide();
     Automatic1->setChecked(true);
+    if (fullscreen)
+        SetFullscreen(false);
+    if (mediaKind == QLatin1String("flv") && flvplayer) {
+        ArrangeSkin();
+        flvplayer->setGeometry(0, 0, videopanel->width(), videopanel->height());
+        flvplayer->hide();
+        flvplayer->SetVariable(QStringLiteral("cmdStop"), QStringLiteral("1"));
+        time->setText(QStringLiteral("Stopped"));
+        layoutPending = true;
+    }
     mediaKind = QStringLiteral("stop");
     if (Core *c = core(); c && c->EngineRunning())
         c->RequestStop();
-    ArrangeSkin();
+    LoadMenu();
+    const int VH = height() - controls->height() - bottombar->height() - topbar->height() - 8;
+    videopanel->setGeometry(3, 20, width() - 6, VH);
+    videopanel->show();
+    if (Player) {
+        Player->setGeometry(0, 0, width() - 6, VH);
+        Player->setFocus();
+    }
     layoutPending = true;
 }
 

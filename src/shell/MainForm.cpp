@@ -1,6 +1,8 @@
 #include "shell/MainForm.h"
 
 #include "engine/Core.h"
+#include "flash/ShockwaveFlashEx.h"
+#include "settings/OptionsForm.h"
 #include "platform/PageClient.h"
 #include "settings/SettingsFile.h"
 #include "shell/AppForms.h"
@@ -23,6 +25,7 @@ TMainForm::TMainForm(QWidget *parent)
     setAttribute(Qt::WA_DeleteOnClose, false);
     BuildControls();
     BuildMenus();
+    BuildScenes();
 
     Timer2 = new QTimer(this);
     Timer2->setObjectName(QStringLiteral("Timer2"));
@@ -207,6 +210,40 @@ void TMainForm::BuildMenus()
     Exit1 = PopupMenu2->addAction(QStringLiteral("&Exit"));
     Exit1->setObjectName(QStringLiteral("Exit1"));
     connect(Exit1, &QAction::triggered, this, &QWidget::close);
+
+    connect(Options1, &QAction::triggered, this, &TMainForm::ShowOptions);
+    connect(Options2, &QAction::triggered, this, &TMainForm::ShowOptions);
+    connect(Playlistwizard1, &QAction::triggered, this, &TMainForm::ShowWizard);
+    connect(About1, &QAction::triggered, this, &TMainForm::ShowAbout);
+    connect(fullscreen1, &QAction::triggered, this, &TMainForm::fullscreen1Click);
+    connect(SwitchFullscreen1, &QAction::triggered, this, &TMainForm::fullscreen1Click);
+    connect(AlwayOnTop1, &QAction::triggered, this, [this](bool checked) { SetTopmost(checked); });
+}
+
+void TMainForm::BuildScenes()
+{
+    // Both scenes fill the video panel; the menu shows from the start, the video player
+    // only while Flash video plays.
+    for (TShockwaveFlashEx **control : {&Player, &flvplayer}) {
+        auto *scene = new TShockwaveFlashEx(videopanel);
+        scene->setPopupMenu(PopupMenu1);
+        connect(scene, &TShockwaveFlashEx::fsCommand, this, &TMainForm::PlayerFSCommand);
+        connect(scene, &TShockwaveFlashEx::OnClick, this, &TMainForm::PlayerClick);
+        connect(scene, &TShockwaveFlashEx::OnMouseMove, this,
+                [this](Qt::KeyboardModifiers, int x, int y) { PlayerMouseMove(x, y); });
+        *control = scene;
+    }
+    Player->setObjectName(QStringLiteral("Player"));
+    flvplayer->setObjectName(QStringLiteral("flvplayer"));
+    flvplayer->hide();
+
+    swfNotice = new QLabel(videopanel);
+    swfNotice->setObjectName(QStringLiteral("swfNotice"));
+    swfNotice->setAlignment(Qt::AlignCenter);
+    swfNotice->setWordWrap(true);
+    swfNotice->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    swfNotice->setStyleSheet(QStringLiteral("QLabel { background: #10141b; color: #d8e0ec; padding: 24px; }"));
+    swfNotice->hide();
 }
 
 void TMainForm::showEvent(QShowEvent *event)

@@ -1,13 +1,17 @@
 #pragma once
+#include <QRect>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <memory>
 
 #include "engine/EngineHost.h"
+#include "playback/SiteLinks.h"
 
 class Core;
 class TIniFile;
 class TPageClient;
+class TShockwaveFlashEx;
 class QAction;
 class QActionGroup;
 class QLabel;
@@ -59,9 +63,35 @@ public:
     void SubtitleTrackClick(int n);
     void Next1Click();
 
-    // --- routing to the engine (playback/EngineRouting.cpp)
+    // --- the scenes' commands (flash/MenuCommands.cpp)
+    void PlayerFSCommand(const QString &command, const QString &argument);
+    void AddLocalFile();
+    void ShowWizard();
+    void ShowAbout();
+    void ShowOptions();
+    void StartDownloadCommand(const QString &argument);
+    QString RewriteForDownload(const QString &address);
+    void CancelDownload();
+    void PlayerClick();
+    void PlayerMouseMove(int x, int y);
+    void LoadMenu();
+
+    // --- routing (playback/Routing.cpp, playback/EngineRouting.cpp)
+    void PlayMedia(const QString &address);
     void PlayOnEngine(const QString &address);
     void StartEngineRun(const QString &address);
+    void PlayDownloaded(const QString &address);
+    void playFlv(QString address);
+    void playSwf(const QString &address);
+    // Page fetches of the window: the page client, then what its redirects asked for.
+    QString FetchPage(const QString &url);
+    SiteRequests SiteRequestsOfWindow();
+    void RunPendingRedirects();
+
+    // --- fullscreen (playback/Fullscreen.cpp)
+    void fullscreen1Click();
+    void SetFullscreen(bool on);
+    void SetVideoCursor(bool visible);
 
     // --- layout (playback/Layout.cpp)
     void ArrangeSkin();
@@ -81,6 +111,9 @@ public:
     QWidget *engineSurface = nullptr;  // native child the engine draws into
     QLabel *time = nullptr;
     QToolButton *Image3 = nullptr;     // opens PopupMenu2
+    TShockwaveFlashEx *Player = nullptr;     // the menu scene
+    TShockwaveFlashEx *flvplayer = nullptr;  // the video player scene
+    QLabel *swfNotice = nullptr;             // shown for a site's own Flash movie
 
     QMenu *PopupMenu1 = nullptr;
     QAction *fullscreen1 = nullptr;
@@ -126,6 +159,14 @@ public:
     int saturationCopy = 0;
     int cacheCopy = 1;
 
+    // --- the download being prepared or under way
+    bool DownloadActive = false;
+    bool CancelRequested = false;
+    bool DownloadThumbnail = false;
+    QStringList DownloadRecord;   // address, picture address, title
+    QString DownloadAddress;
+    QString DownloadTitle;
+
     // --- playback state
     QString mediaKind;
     bool layoutPending = false;
@@ -135,6 +176,11 @@ public:
     bool seekDragging = false;
     bool volumeDragging = false;
     int resumePercent = 0;
+    struct SavedBounds {
+        QRect window;
+        QRect panel;
+    } savedBounds;
+    QPoint lastPointer;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -142,10 +188,14 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void EnterFullscreen();
+    void LeaveFullscreen();
     void BuildControls();
+    void BuildScenes();
     void BuildMenus();
     Core *core() const;
 
+    QList<RedirectAction> pendingRedirects_;
     bool shown_ = false;
     bool destroyed_ = false;
 };

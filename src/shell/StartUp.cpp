@@ -3,6 +3,7 @@
 #include "shell/MainForm.h"
 
 #include "engine/Core.h"
+#include "flash/MovieFiles.h"
 #include "platform/Dialogs.h"
 #include "platform/FileAssociation.h"
 #include "platform/PageClient.h"
@@ -55,7 +56,8 @@ void TMainForm::FormCreate()
     settings = std::make_unique<TIniFile>(SettingsFilePath());
     LoadSiteHosts(*settings);
     const int counter = settings->ReadInteger(kMain, QStringLiteral("iniversion"), 0);
-    // The scenes are written to the data folder here once they exist.
+    PlayerMovieFile = WriteMovie(QStringLiteral(":/movies/player.qml"), DataFolder(), QStringLiteral("player.qml"));
+    MenuMovieFile = WriteMovie(QStringLiteral(":/movies/menu.qml"), DataFolder(), QStringLiteral("menu.qml"));
     CheckVersion(counter);
 }
 
@@ -68,7 +70,7 @@ void TMainForm::CheckVersion(int counter)
     int version = 0;
     bool answered = false;
     try {
-        answered = parseVersion(IdHTTP2->Get(serviceRoot() + QStringLiteral("/version.txt")), version);
+        answered = parseVersion(FetchPage(serviceRoot() + QStringLiteral("/version.txt")), version);
     } catch (const ProgramError &) {
         answered = false;
     }
@@ -100,7 +102,7 @@ void TMainForm::FormShow()
     volumeDragging = false;
     ArrangeSkin();
     LayoutVideo();
-    // The menu scene is loaded here once it exists.
+    LoadMenu();
     Timer2->start();
     mousetimer->start();
 
@@ -210,9 +212,4 @@ void TMainForm::SaveSettings()
                     && ini.WriteBool(kMain, QStringLiteral("aot"), AlwayOnTop1->isChecked());
     if (!saved)
         Dialogs::Notice(nullptr, WriteFailureMessage);
-}
-
-void TMainForm::IdHTTP2Redirect(const QString &destination)
-{
-    Q_UNUSED(destination);
 }

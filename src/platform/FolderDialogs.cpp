@@ -1,0 +1,58 @@
+#include "platform/FolderDialogs.h"
+
+#include <QFileDialog>
+#include <QStringList>
+
+namespace FolderDialogs {
+namespace {
+Handler &handler()
+{
+    static Handler h;
+    return h;
+}
+} // namespace
+
+void SetHandlerForTesting(Handler h)
+{
+    handler() = std::move(h);
+}
+
+QString QtFilter(const QString &pipeFilter)
+{
+    const QStringList parts = pipeFilter.split(QLatin1Char('|'));
+    QStringList filters;
+    for (qsizetype i = 0; i < parts.size(); i += 2) {
+        const QString description = parts.at(i).trimmed();
+        QStringList patterns;
+        if (i + 1 < parts.size()) {
+            for (const QString &pattern : parts.at(i + 1).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+                if (!pattern.trimmed().isEmpty())
+                    patterns.append(pattern.trimmed());
+            }
+        }
+        if (description.isEmpty() && patterns.isEmpty())
+            continue;
+        if (patterns.isEmpty())
+            patterns.append(QStringLiteral("*"));
+        filters.append(description + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')'));
+    }
+    return filters.join(QStringLiteral(";;"));
+}
+
+QString ChooseFileToOpen(QWidget *parent, const QString &title, const QString &pipeFilter)
+{
+    const Request request{Kind::OpenFile, title, QString(), QtFilter(pipeFilter)};
+    if (handler())
+        return handler()(request);
+    return QFileDialog::getOpenFileName(parent, request.title, QString(), request.filter);
+}
+
+} // namespace FolderDialogs
+
+QString BrowseForFolder(const QString &title, const QString &startFolder, QWidget *parent)
+{
+    const FolderDialogs::Request request{FolderDialogs::Kind::Folder, title, startFolder, QString()};
+    if (FolderDialogs::handler())
+        return FolderDialogs::handler()(request);
+    return QFileDialog::getExistingDirectory(parent, title, startFolder, QFileDialog::ShowDirsOnly);
+}

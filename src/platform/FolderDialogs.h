@@ -1,0 +1,37 @@
+#pragma once
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+// The folder and file choices of the program go through here, so that tests can play the
+// person who picks (or cancels) in them.
+namespace FolderDialogs {
+
+enum class Kind { Folder, OpenFile };
+
+struct Request {
+    Kind kind = Kind::Folder;
+    QString title;
+    QString startFolder;  // empty: wherever the dialog opens by itself
+    QString filter;       // OpenFile only, in Qt's syntax
+};
+
+// Replaces the real dialogs (tests): the handler returns the chosen path, or an empty
+// text for a cancel. An empty handler restores the real dialogs.
+using Handler = std::function<QString(const Request &)>;
+void SetHandlerForTesting(Handler handler);
+
+// Turns a filter of the form "Description|*.a;*.b|Other|*.c" into Qt's
+// "Description (*.a *.b);;Other (*.c)". A description without patterns matches all files.
+QString QtFilter(const QString &pipeFilter);
+
+// Asks for an existing file to open; `pipeFilter` as QtFilter takes it. Returns the full
+// path, or an empty text when the user cancels.
+QString ChooseFileToOpen(QWidget *parent, const QString &title, const QString &pipeFilter);
+
+} // namespace FolderDialogs
+
+// Asks for a folder (only real file-system folders), opening on `startFolder` when one is
+// given. Returns the folder's path, or an empty text when the user cancels.
+QString BrowseForFolder(const QString &title, const QString &startFolder, QWidget *parent = nullptr);
