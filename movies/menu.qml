@@ -341,7 +341,7 @@ Item {
     // or address.
     function listUrl(name) {
         const absolute = localOrWebUrl(name);
-        return absolute.length > 0 ? absolute : Qt.resolvedUrl(name).toString();
+        return absolute.length > 0 ? absolute : String(Qt.resolvedUrl(name));
     }
 
     function logoUrl(site) {
@@ -1467,7 +1467,6 @@ Item {
                         width: 34
                         height: 34
                         anchors.horizontalCenter: parent.horizontalCenter
-                        opacity: 0
                         SequentialAnimation on opacity {
                             running: root.view === "loading"
                             PropertyAction { value: 0 }
@@ -1686,7 +1685,8 @@ Item {
                     id: picture
                     anchors.fill: parent
                     source: card.kind === "usertv" || card.isCategory ? "" : root.localOrWebUrl(card.picture)
-                    sourceSize: Qt.size(183, 135)
+                    sourceSize.width: 183
+                    sourceSize.height: 135
                     fillMode: card.kind === "online" ? Image.PreserveAspectFit : Image.PreserveAspectCrop
                     asynchronous: true
                     opacity: status === Image.Ready ? 1 : 0
@@ -1746,7 +1746,7 @@ Item {
                         color: theme.gold
                     }
                     Image {
-                        visible: source.toString().length > 0 && status === Image.Ready
+                        visible: String(source).length > 0 && status === Image.Ready
                         anchors.verticalCenter: parent.verticalCenter
                         height: 14
                         width: Math.min(60, implicitWidth * 14 / Math.max(1, implicitHeight))

@@ -39,6 +39,7 @@ void TMainForm::ShowEngineState()
     }
     if (state == esError || state == esStopped)
         Button2Click();
+    time2->setText(time->text());
     time->setCursor(state == esError ? Qt::PointingHandCursor : Qt::ArrowCursor);
     LayoutVideo();
 }
@@ -50,11 +51,18 @@ void TMainForm::ShowEnginePosition()
         time->setText(FormatSeconds(c->secondsPosition) + QStringLiteral(" / ") + c->durationText);
     else
         time->clear();
+    time2->setText(time->text());
 }
 
 void TMainForm::ShowEngineProgress()
 {
-    // The seek bars come with the window's skin; until then there is nothing to draw.
+    Core *c = core();
+    if (seekDragging || !c)
+        return;
+    const int x1 = c->percentPosition * Panel3->width() / 100;
+    const int x2 = c->percentPosition * pospan->width() / 100;
+    pbar->setPixmap(ComposeSeekBar(windowedBar_, 0, 0, x1));
+    pbarfs->setPixmap(ComposeSeekBar(fullscreenBar_, 0, 0, x2));
 }
 
 void TMainForm::RefreshEnginePosition()

@@ -24,6 +24,7 @@ TMainForm::TMainForm(QWidget *parent)
     setWindowTitle(QStringLiteral("Vistrella"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     BuildControls();
+    BuildSeekBars();
     BuildMenus();
     BuildScenes();
 
@@ -122,6 +123,39 @@ void TMainForm::BuildControls()
     connect(engineSurface, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { PopupMenu1->popup(engineSurface->mapToGlobal(pos)); });
     engineSurface->hide();
+}
+
+void TMainForm::BuildSeekBars()
+{
+    Panel3 = new QWidget(controlspan);
+    Panel3->setObjectName(QStringLiteral("Panel3"));
+    Panel3->setGeometry(20, 12, 255, 10);
+    pbar = new QLabel(Panel3);
+    pbar->setObjectName(QStringLiteral("pbar"));
+    pbar->setGeometry(1, 0, 254, 10);
+    windowedBar_ = DefaultSeekBarPictures(pbar->size(), QSize(9, 10));
+    pbar->setPixmap(windowedBar_.empty);
+
+    // The floating bar of fullscreen; it shows only in fullscreen.
+    fullscreenpan = new QWidget(this);
+    fullscreenpan->setObjectName(QStringLiteral("fullscreenpan"));
+    fullscreenpan->setFixedSize(350, 60);
+    fullscreenpan->setAutoFillBackground(true);
+    QPalette pal = fullscreenpan->palette();
+    pal.setColor(QPalette::Window, QColor(0x26, 0x2e, 0x3c));
+    fullscreenpan->setPalette(pal);
+    pospan = new QWidget(fullscreenpan);
+    pospan->setObjectName(QStringLiteral("pospan"));
+    pospan->setGeometry(100, 14, 150, 10);
+    pbarfs = new QLabel(pospan);
+    pbarfs->setObjectName(QStringLiteral("pbarfs"));
+    pbarfs->setGeometry(1, 0, 149, 10);
+    fullscreenBar_ = DefaultSeekBarPictures(pbarfs->size(), QSize(9, 10));
+    pbarfs->setPixmap(fullscreenBar_.empty);
+    time2 = new QLabel(fullscreenpan);
+    time2->setObjectName(QStringLiteral("time2"));
+    time2->setGeometry(100, 32, 200, 16);
+    fullscreenpan->hide();
 }
 
 void TMainForm::BuildMenus()

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "engine/EngineHost.h"
+#include "playback/SeekBars.h"
 #include "playback/SiteLinks.h"
 
 class Core;
@@ -110,6 +111,12 @@ public:
     QWidget *videopanel = nullptr;
     QWidget *engineSurface = nullptr;  // native child the engine draws into
     QLabel *time = nullptr;
+    QWidget *Panel3 = nullptr;          // holds the windowed seek bar
+    QLabel *pbar = nullptr;             // windowed seek bar, 254 x 10
+    QWidget *fullscreenpan = nullptr;   // the fullscreen control bar, 350 x 60
+    QWidget *pospan = nullptr;          // holds the fullscreen seek bar
+    QLabel *pbarfs = nullptr;           // fullscreen seek bar, 149 x 10
+    QLabel *time2 = nullptr;            // status text of the fullscreen bar
     QToolButton *Image3 = nullptr;     // opens PopupMenu2
     TShockwaveFlashEx *Player = nullptr;     // the menu scene
     TShockwaveFlashEx *flvplayer = nullptr;  // the video player scene
@@ -176,6 +183,7 @@ public:
     bool seekDragging = false;
     bool volumeDragging = false;
     int resumePercent = 0;
+    int loadedWidth = 0;                // loaded part of the windowed seek bar, pixels
     struct SavedBounds {
         QRect window;
         QRect panel;
@@ -192,10 +200,14 @@ private:
     void LeaveFullscreen();
     void BuildControls();
     void BuildScenes();
+    void BuildSeekBars();
+    void ReadPlayerFields();
     void BuildMenus();
     Core *core() const;
 
     QList<RedirectAction> pendingRedirects_;
+    SeekBarPictures windowedBar_;
+    SeekBarPictures fullscreenBar_;
     bool shown_ = false;
     bool destroyed_ = false;
 };
