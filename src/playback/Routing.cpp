@@ -25,7 +25,9 @@ QString TMainForm::FetchPage(const QString &url)
     try {
         body = IdHTTP2->Get(url);
     } catch (...) {
-        pendingRedirects_.clear();
+        // A redirect that asked for playback has its way even when the request then
+        // fails; the failure is reported afterwards.
+        RunPendingRedirects();
         throw;
     }
     RunPendingRedirects();

@@ -1,0 +1,144 @@
+// Routing a chosen item to its player, in the real window, with the sites' pages served
+// from a loopback server that also stands in as the proxy for their host names.
+#include <QLabel>
+#include <QTest>
+
+#include "common/LoopbackHttpServer.h"
+#include "common/ProgramFixture.h"
+#include "common/TestMedia.h"
+#include "engine/Core.h"
+#include "flash/ShockwaveFlashEx.h"
+#include "platform/Dialogs.h"
+#include "platform/ProgramError.h"
+#include "shell/MainForm.h"
+
+namespace {
+constexpr int kLong = 30000;
+
+struct QuietBoxes {
+    QuietBoxes()
+    {
+        Dialogs::SetHandlerForTesting([](const Dialogs::Request &) { return Dialogs::Answer::Ok; });
+    }
+    ~QuietBoxes() { Dialogs::SetHandlerForTesting({}); }
+};
+} // namespace
+
+class RoutingTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void aVideoPageIsResolvedAndPlaysInThePlayerScene()
+    {
+        LoopbackHttpServer sites;
+        sites.serve(QStringLiteral("http://www.youtube.com/watch?v=abc"),
+                    HttpResponse::text("<html><script>var swfArgs = {hl:'en'}; "
+                                       "player.setup(\"&video_id=dQw4w9WgXcQ&t=OEgsToPDskJ&fmt=5\");</script>"));
+        ScopedApplicationProxy proxy(sites.proxy());
+        QuietBoxes boxes;
+        ProgramFixture program;
+        TMainForm *main = program.main();
+        main->PlayMedia(QStringLiteral("http://www.youtube.com/watch?v=abc"));
+        QCOMPARE(main->mediaKind, QStringLiteral("flv"));
+        QVERIFY(main->flvplayer->isVisible());
+        QCOMPARE(main->flvplayer->Movie(), main->PlayerMovieFile);
+        // The key is the 15 characters after the marker, the token runs to the next "&".
+        QCOMPARE(main->flvplayer->GetVariable(QStringLiteral("url")),
+                 QStringLiteral("http://www.youtube.com/get_video.php?video_id=dQw4w9WgXcQ&t=O&t=OEgsToPDskJ&.flv"));
+        QCOMPARE(sites.requestCount(), 1);
+    }
+
+    void aRedirectToAPlayerAddressPlaysTheFile_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("plays");
+        QTest::newRow("video") << "http://media.example/clip.flv" << true;
+        QTest::newRow("archive") << "http://media.example/clip.rar" << false;
+    }
+
+    void aRedirectToAPlayerAddressPlaysTheFile()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, plays);
+        LoopbackHttpServer sites;
+        // A tv-links page whose embedded source redirects to a player with the file.
+        sites.serve(QStringLiteral("http://www.tv-links.example/show/1"),
+                    HttpResponse::text("<p>episode</p><iframe src=\"http://embed.example/go?id=7\" border=\"0\">"));
+        sites.serve(QStringLiteral("http://embed.example/go"),
+                    HttpResponse::redirect(("http://player.example/flvplayer.swf?file=" + file).toUtf8()));
+        sites.serve(QStringLiteral("http://player.example/flvplayer.swf"), HttpResponse::text("swf"));
+        ScopedApplicationProxy proxy(sites.proxy());
+        QuietBoxes boxes;
+        ProgramFixture program;
+        TMainForm *main = program.main();
+        main->PlayMedia(QStringLiteral("http://www.tv-links.example/show/1"));
+        QCOMPARE(main->flvplayer->isVisible(), plays);
+        if (plays) {
+            QCOMPARE(main->mediaKind, QStringLiteral("flv"));
+            QCOMPARE(main->flvplayer->GetVariable(QStringLiteral("url")), file + QStringLiteral("&.flv"));
+        } else {
+            QVERIFY(main->mediaKind != QLatin1String("flv"));
+        }
+    }
+
+    void videoFilesGoToTheEngine()
+    {
+        TestMedia::ShortVideo();
+        LoopbackHttpServer files;
+        files.serve(QStringLiteral("/clip.avi"), HttpResponse::file(TestMedia::ShortVideo(), "video/x-msvideo"));
+        QuietBoxes boxes;
+        ProgramFixture program;
+        TMainForm *main = program.main();
+
+        main->PlayMedia(TestMedia::ShortVideo());
+        QTRY_COMPARE_WITH_TIMEOUT(program.core()->engineState, esPlaying, kLong);
+        QVERIFY(main->Player->isHidden());
+        main->Button2Click();
+        QTRY_VERIFY_WITH_TIMEOUT(!program.core()->EngineRunning(), kLong);
+
+        // An address with ".avi" in it plays in the engine too, straight from the server.
+        main->PlayMedia(files.url(QStringLiteral("/clip.avi")));
+        QTRY_COMPARE_WITH_TIMEOUT(program.core()->engineState, esPlaying, kLong);
+        QCOMPARE(program.core()->videoWidth, 320);
+        QVERIFY(!main->flvplayer->isVisible());
+    }
+
+    void aMissingPageRaisesAndChangesNothing()
+    {
+        LoopbackHttpServer sites;
+        sites.serve(QStringLiteral("http://www.veoh.com/videos/v1"), HttpResponse::error(404));
+        ScopedApplicationProxy proxy(sites.proxy());
+        QuietBoxes boxes;
+        ProgramFixture program;
+        TMainForm *main = program.main();
+        const QString kind = main->mediaKind;
+        QVERIFY_THROWS_EXCEPTION(HttpStatusError, main->PlayMedia(QStringLiteral("http://www.veoh.com/videos/v1")));
+        QCOMPARE(main->mediaKind, kind);
+        QVERIFY(main->Player->isVisible());
+        QVERIFY(!main->flvplayer->isVisible());
+    }
+
+    void aSitesOwnFlashMovieShowsANotice()
+    {
+        LoopbackHttpServer sites;
+        sites.serve(QStringLiteral("http://www.veoh.com/videos/v2"),
+                    HttpResponse::text("<link rel=\"video_src\" href=\"http://www.veoh.com/player.swf?id=v2\"/>"));
+        ScopedApplicationProxy proxy(sites.proxy());
+        QuietBoxes boxes;
+        ProgramFixture program;
+        TMainForm *main = program.main();
+        main->PlayMedia(QStringLiteral("http://www.veoh.com/videos/v2"));
+        QCOMPARE(main->mediaKind, QStringLiteral("swf"));
+        QVERIFY(main->swfNotice->isVisible());
+        QVERIFY(main->swfNotice->text().contains(QStringLiteral("http://www.veoh.com/player.swf?id=v2")));
+        QVERIFY(!main->Player->isVisible());
+        // Stop returns to the menu.
+        main->Button2Click();
+        QVERIFY(!main->swfNotice->isVisible());
+        QVERIFY(main->Player->isVisible());
+        QCOMPARE(main->mediaKind, QStringLiteral("stop"));
+    }
+};
+
+QTEST_MAIN(RoutingTest)
+#include "tst_routing.moc"
