@@ -55,11 +55,13 @@ int countChildren()
     return children;
 }
 
-// Plays `file` and waits until the engine reports playback.
+// Plays `file` and waits until the engine reports playback and has played a second, so
+// its start-up lines (the video size line comes more than once) are behind it.
 void startPlaying(ProgramFixture &program, const QString &file)
 {
     program.main()->PlayOnEngine(file);
     QTRY_COMPARE_WITH_TIMEOUT(program.core()->engineState, esPlaying, kLong);
+    QTRY_VERIFY_WITH_TIMEOUT(program.core()->secondsPosition >= 1, kLong);
 }
 
 // Asks the engine for a property and waits for its answer line in the log.

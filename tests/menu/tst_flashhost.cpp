@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "common/TestSupport.h"
 #include "flash/MovieFiles.h"
 #include "flash/ShockwaveFlashEx.h"
 #include "platform/SiteHosts.h"
@@ -75,19 +76,7 @@ QByteArray probeScene(const QString &version)
     return QString::fromLatin1(kProbeScene).arg(version).toUtf8();
 }
 
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    return file.write(bytes) == bytes.size();
-}
 
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 int intOf(QQuickItem *item, const char *name)
 {
@@ -142,7 +131,7 @@ void TestFlashHost::init()
     folder = new QTemporaryDir;
     QVERIFY(folder->isValid());
     scenePath = folder->filePath(QStringLiteral("probe.qml"));
-    QVERIFY(writeFile(scenePath, probeScene(QStringLiteral("v1"))));
+    QVERIFY(WriteFile(scenePath, probeScene(QStringLiteral("v1"))));
     control = new TShockwaveFlashEx;
     control->resize(400, 300);
     control->show();
@@ -160,7 +149,7 @@ void TestFlashHost::cleanup()
 
 void TestFlashHost::loadProbe(const QString &version)
 {
-    QVERIFY(writeFile(scenePath, probeScene(version)));
+    QVERIFY(WriteFile(scenePath, probeScene(version)));
     control->setMovie(scenePath);
     QTRY_VERIFY_WITH_TIMEOUT(control->scene() && control->scene()->property("version") == version, kLong);
 }
@@ -185,21 +174,21 @@ void TestFlashHost::writeMovieIntoDataFolder()
 {
     const QString data = folder->path() + QLatin1Char('/');
     // Something longer is there already: it must be replaced, not overwritten in part.
-    QVERIFY(writeFile(data + QStringLiteral("menu.qml"), QByteArray(400000, 'x')));
+    QVERIFY(WriteFile(data + QStringLiteral("menu.qml"), QByteArray(400000, 'x')));
     const QString written = WriteMovie(QStringLiteral(":/movies/menu.qml"), data, QStringLiteral("menu.qml"));
     QCOMPARE(written, data + QStringLiteral("menu.qml"));
-    QCOMPARE(readFile(written), readFile(QStringLiteral(":/movies/menu.qml")));
+    QCOMPARE(ReadFile(written), ReadFile(QStringLiteral(":/movies/menu.qml")));
 }
 
 void TestFlashHost::writeMovieFallsBackToPrivateFolder()
 {
     // A data folder below a plain file cannot take anything, not even for root.
-    QVERIFY(writeFile(folder->filePath(QStringLiteral("plain")), "x"));
+    QVERIFY(WriteFile(folder->filePath(QStringLiteral("plain")), "x"));
     const QString data = folder->filePath(QStringLiteral("plain/data/"));
     const QString written = WriteMovie(QStringLiteral(":/movies/player.qml"), data, QStringLiteral("player.qml"));
     QVERIFY(!written.isEmpty());
     QVERIFY(!written.startsWith(data));
-    QCOMPARE(readFile(written), readFile(QStringLiteral(":/movies/player.qml")));
+    QCOMPARE(ReadFile(written), ReadFile(QStringLiteral(":/movies/player.qml")));
 
     const QFileInfo place(QFileInfo(written).absolutePath());
     QVERIFY2(place.absoluteFilePath() != QFileInfo(QDir::tempPath()).absoluteFilePath(),
@@ -354,7 +343,7 @@ void TestFlashHost::brokenOrRemoteSceneLeavesControlEmpty()
     QCOMPARE(control->ReadyState(), 4);
 
     const QString broken = folder->filePath(QStringLiteral("broken.qml"));
-    QVERIFY(writeFile(broken, "import QtQuick\nRectangle { width: \n"));
+    QVERIFY(WriteFile(broken, "import QtQuick\nRectangle { width: \n"));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("could not be loaded")));
     control->setMovie(broken);
     QCOMPARE(control->scene(), nullptr);
@@ -379,7 +368,7 @@ void TestFlashHost::brokenOrRemoteSceneLeavesControlEmpty()
 void TestFlashHost::sceneSettingsFollowTheHosts()
 {
     const QString ini = folder->filePath(QStringLiteral("vistrella.ini"));
-    QVERIFY(writeFile(ini, "[hosts]\nMenuServiceHost=127.0.0.1:8001\nDailymotionHost=127.0.0.1:8002\n"
+    QVERIFY(WriteFile(ini, "[hosts]\nMenuServiceHost=127.0.0.1:8001\nDailymotionHost=127.0.0.1:8002\n"
                            "ServiceHost=127.0.0.1:8003\nYouTubeFeedUrl=http://127.0.0.1:8004/yt.rss\n"
                            "SiteLogoUrl=http://127.0.0.1:8005/logos\nJooxDomain=joox.test\n"));
     LoadSiteHosts(TIniFile(ini));
@@ -396,7 +385,7 @@ void TestFlashHost::sceneSettingsFollowTheHosts()
         QStringLiteral("http://beta.guba.com/rss_feed/rss.xml?type=rss&pp=100&duration_step=0&fields=8&&query=-264677763")));
 
     // Without an address of its own the logo folder follows the service's host.
-    QVERIFY(writeFile(ini, "[hosts]\nServiceHost=127.0.0.1:8003\n"));
+    QVERIFY(WriteFile(ini, "[hosts]\nServiceHost=127.0.0.1:8003\n"));
     LoadSiteHosts(TIniFile(ini));
     QCOMPARE(control->sceneSettings().value("logoUrl").toString(), QStringLiteral("http://127.0.0.1:8003/images/sitelogos/"));
 

@@ -9,6 +9,7 @@
 #include "common/LoopbackHttpServer.h"
 #include "common/ProgramFixture.h"
 #include "common/TestMedia.h"
+#include "common/TestSupport.h"
 #include "engine/Core.h"
 #include "flash/CommandFields.h"
 #include "flash/ShockwaveFlashEx.h"
@@ -28,30 +29,7 @@ namespace {
 
 constexpr int kLong = 30000;
 
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
-// Records every message box and answers with the next of the given answers (then Ok).
-struct BoxRecorder {
-    explicit BoxRecorder(QList<Dialogs::Answer> answers = {})
-        : answers_(std::move(answers))
-    {
-        Dialogs::SetHandlerForTesting([this](const Dialogs::Request &request) {
-            texts.append(request.text);
-            captions.append(request.caption);
-            return answers_.isEmpty() ? Dialogs::Answer::Ok : answers_.takeFirst();
-        });
-    }
-    ~BoxRecorder() { Dialogs::SetHandlerForTesting({}); }
-    QStringList texts;
-    QStringList captions;
-
-private:
-    QList<Dialogs::Answer> answers_;
-};
 
 const QString kDeleteQuestion = QStringLiteral("Are you sure you want to delete this link?");
 
@@ -94,7 +72,7 @@ private slots:
         QCOMPARE(program.main()->Player->GetVariable(QStringLiteral("CMDLoadHD")), QStringLiteral("1"));
         QCOMPARE(askedFilter, FolderDialogs::QtFilter(QStringLiteral(
                                   "Video Files (*.avi, *.divx, *.mpg, *.flv)|*.avi;*.divx;*.mpg;*.flv|All Files (*.*)|*.*")));
-        const QByteArray list = readFile(program.programFolder() + QStringLiteral("data/harddisk.xml"));
+        const QByteArray list = ReadFile(program.programFolder() + QStringLiteral("data/harddisk.xml"));
         QCOMPARE(list, QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<playlist>\r\n  <item>\r\n"
                                   "    <filename>/home/user/My Videos/a &amp; b.avi</filename>\r\n"
                                   "    <picture />\r\n    <title>a &amp; b.avi</title>\r\n  </item>\r\n</playlist>\r\n"));
@@ -102,7 +80,7 @@ private slots:
         // Cancelled: nothing is added.
         FolderDialogs::SetHandlerForTesting([](const FolderDialogs::Request &) { return QString(); });
         program.main()->PlayerFSCommand(QStringLiteral("addlocal"), QString());
-        QCOMPARE(readFile(program.programFolder() + QStringLiteral("data/harddisk.xml")), list);
+        QCOMPARE(ReadFile(program.programFolder() + QStringLiteral("data/harddisk.xml")), list);
         FolderDialogs::SetHandlerForTesting({});
         QVERIFY(boxes.texts.isEmpty());
     }
@@ -113,7 +91,7 @@ private slots:
         ProgramFixture program;
         program.main()->PlayerFSCommand(QStringLiteral("addurl"),
                                         QStringLiteral("http://lists.example/a.vsl?x=1&y=2||Friends' list"));
-        QCOMPARE(readFile(program.programFolder() + QStringLiteral("data/usertv.xml")),
+        QCOMPARE(ReadFile(program.programFolder() + QStringLiteral("data/usertv.xml")),
                  QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<playlists>\r\n  <Playlist>\r\n"
                             "    <filename>http://lists.example/a.vsl?x=1&amp;y=2</filename>\r\n"
                             "    <title>Friends' list</title>\r\n  </Playlist>\r\n</playlists>\r\n"));
@@ -142,24 +120,24 @@ private slots:
                 AppendLocalContentEntry(path, QStringLiteral("/videos/%1.avi").arg(i), std::nullopt,
                                         QStringLiteral("%1.avi").arg(i));
         }
-        const QByteArray before = readFile(path);
+        const QByteArray before = ReadFile(path);
 
         program.main()->PlayerFSCommand(command, QStringLiteral("1"));   // cancelled
-        QCOMPARE(readFile(path), before);
+        QCOMPARE(ReadFile(path), before);
         program.main()->PlayerFSCommand(command, QStringLiteral("1"));   // confirmed
-        const QByteArray after = readFile(path);
+        const QByteArray after = ReadFile(path);
         QVERIFY(after.contains("/0."));
         QVERIFY(!after.contains("/1."));
         QVERIFY(after.contains("/2."));
         program.main()->PlayerFSCommand(command, QStringLiteral("7"));   // no such entry
-        QCOMPARE(readFile(path), after);
+        QCOMPARE(ReadFile(path), after);
         QCOMPARE(boxes.texts, (QStringList{kDeleteQuestion, kDeleteQuestion, kDeleteQuestion}));
         QCOMPARE(boxes.captions.first(), QStringLiteral("Caution"));
 
         // Not a number: the failure reaches the error report; the file stays.
         BoxRecorder again({Dialogs::Answer::Ok});
         QVERIFY_THROWS_EXCEPTION(ProgramError, program.main()->PlayerFSCommand(command, QStringLiteral("one")));
-        QCOMPARE(readFile(path), after);
+        QCOMPARE(ReadFile(path), after);
     }
 
     void downloadRefusesStreamsAndChecksTheLink()
@@ -223,8 +201,8 @@ private slots:
         BoxRecorder boxes;
         ProgramFixture program;
         TMainForm *main = program.main();
-        const QByteArray lists = readFile(program.programFolder() + QStringLiteral("data/usertv.xml"))
-                               + readFile(program.programFolder() + QStringLiteral("data/harddisk.xml"));
+        const QByteArray lists = ReadFile(program.programFolder() + QStringLiteral("data/usertv.xml"))
+                               + ReadFile(program.programFolder() + QStringLiteral("data/harddisk.xml"));
         const QString kind = main->mediaKind;
         for (const auto &[command, argument] : QList<QPair<QString, QString>>{
                  {"playDurationString", "3:25"}, {"playDuration", "NaN"}, {"playDuration", "205"},
@@ -234,8 +212,8 @@ private slots:
         QCOMPARE(main->mediaKind, kind);
         QVERIFY(!main->fullscreen);
         QVERIFY(!program.core()->EngineRunning());
-        QCOMPARE(readFile(program.programFolder() + QStringLiteral("data/usertv.xml"))
-                     + readFile(program.programFolder() + QStringLiteral("data/harddisk.xml")),
+        QCOMPARE(ReadFile(program.programFolder() + QStringLiteral("data/usertv.xml"))
+                     + ReadFile(program.programFolder() + QStringLiteral("data/harddisk.xml")),
                  lists);
         QVERIFY(boxes.texts.isEmpty());
     }

@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include "common/TestSupport.h"
 #include "common/LoopbackHttpServer.h"
 #include "flash/MovieFiles.h"
 #include "flash/ShockwaveFlashEx.h"
@@ -157,14 +158,6 @@ void collectWarnings(QtMsgType type, const QMessageLogContext &context, const QS
         previousHandler(type, context, message);
 }
 
-quint16 closedPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
-}
 
 } // namespace
 
@@ -608,7 +601,7 @@ void TestMenuScene::serviceTroubleEndsInVisibleState()
 
     if (status == 0) {
         SiteHosts hosts = Hosts();
-        hosts.MenuRequestUrl = QStringLiteral("http://127.0.0.1:%1%2").arg(closedPort()).arg(kRequestPath);
+        hosts.MenuRequestUrl = QStringLiteral("http://127.0.0.1:%1%2").arg(ClosedPort()).arg(kRequestPath);
         SetSiteHosts(hosts);
     } else if (status < 0) {
         server->serve(kRequestPath, HttpResponse::silent());

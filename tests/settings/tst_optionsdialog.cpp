@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include "common/TestSupport.h"
 #include "common/ProgramFixture.h"
 #include "common/TestMedia.h"
 #include "engine/Core.h"
@@ -35,25 +36,7 @@ const QString kMain = QStringLiteral("main");
 const QString kSubtitleFilter =
     QStringLiteral("Subtitle Files (*.srt,*.sub,*.mpsub,*.js,*.smi) (*.srt *.sub *.mpsub *.js *smi)");
 
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
 
-// Answers every message box with OK and keeps its text.
-struct BoxRecorder {
-    BoxRecorder()
-    {
-        Dialogs::SetHandlerForTesting([this](const Dialogs::Request &request) {
-            texts.append(request.text);
-            return Dialogs::Answer::Ok;
-        });
-    }
-    ~BoxRecorder() { Dialogs::SetHandlerForTesting({}); }
-    QStringList texts;
-};
 
 // Plays the person in the folder and file dialogs: answers with `answer` (empty: cancel).
 struct ChoiceScript {
@@ -73,7 +56,7 @@ struct StartedProgram {
     explicit StartedProgram(const QByteArray &iniText = QByteArray())
     {
         if (!iniText.isEmpty())
-            writeFile(folder.path() + QStringLiteral("/vistrella.ini"), iniText);
+            QVERIFY(WriteFile(folder.path() + QStringLiteral("/vistrella.ini"), iniText));
         program = std::make_unique<ProgramFixture>(StartOptions{true, folder.path(), QString()});
         dialog = Forms().OptionsFrm;
     }

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "common/TestSupport.h"
 #include "common/LoopbackHttpServer.h"
 #include "platform/LinkCheck.h"
 #include "platform/PageClient.h"
@@ -34,15 +35,6 @@ void serveRedirectChain(LoopbackHttpServer &server, const QString &name, int hop
     server.serve(QStringLiteral("/%1/%2").arg(name).arg(hops), HttpResponse::text("final of " + name.toLatin1()));
 }
 
-// A port on which nothing listens.
-quint16 closedPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
-}
 
 // A widget that counts the user input it receives.
 class InputCounter : public QWidget
@@ -391,7 +383,7 @@ void TestPageClient::silentServerTimesOut()
 void TestPageClient::failuresWithoutAnswerRaise_data()
 {
     QTest::addColumn<QString>("url");
-    QTest::newRow("connection refused") << QStringLiteral("http://127.0.0.1:%1/page").arg(closedPort());
+    QTest::newRow("connection refused") << QStringLiteral("http://127.0.0.1:%1/page").arg(ClosedPort());
     QTest::newRow("local file") << QStringLiteral("file:///etc/hostname");
     QTest::newRow("no address") << QString();
 }
@@ -551,7 +543,7 @@ void TestPageClient::linkCheckReturnsStatus_data()
     QTest::newRow("five redirects") << server->url("/link-five/0") << kLong << 200;
     QTest::newRow("six redirects") << server->url("/link-six/0") << kLong << 0;
     QTest::newRow("no answer") << server->url("/link/silent") << 500 << 0;
-    QTest::newRow("refused") << QStringLiteral("http://127.0.0.1:%1/").arg(closedPort()) << kLong << 0;
+    QTest::newRow("refused") << QStringLiteral("http://127.0.0.1:%1/").arg(ClosedPort()) << kLong << 0;
     QTest::newRow("not a web address") << QStringLiteral("file:///etc/hostname") << kLong << 0;
 }
 

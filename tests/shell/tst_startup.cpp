@@ -13,6 +13,7 @@
 
 #include "common/LoopbackHttpServer.h"
 #include "common/ProgramFixture.h"
+#include "common/TestSupport.h"
 #include "platform/Dialogs.h"
 #include "settings/OptionsForm.h"
 #include "settings/SettingsFile.h"
@@ -22,35 +23,6 @@
 #include "wizard/WizardForm.h"
 
 namespace {
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
-// Records every message box and answers with `answer`.
-struct BoxRecorder {
-    explicit BoxRecorder(Dialogs::Answer answer = Dialogs::Answer::Ok)
-    {
-        Dialogs::SetHandlerForTesting([this, answer](const Dialogs::Request &request) {
-            texts.append(request.text);
-            captions.append(request.caption);
-            return answer;
-        });
-    }
-    ~BoxRecorder() { Dialogs::SetHandlerForTesting({}); }
-    QStringList texts;
-    QStringList captions;
-};
 
 const QString kOffline = QStringLiteral("Vistrella failed to start online! Please check your internet connection!");
 
@@ -65,8 +37,8 @@ private slots:
         LoopbackHttpServer service;
         service.serve(QStringLiteral("/version.txt"), HttpResponse::text("1800"));
         QTemporaryDir folder;
-        writeFile(folder.path() + QStringLiteral("/vistrella.ini"),
-                  ("[hosts]\nserviceRoot=" + service.url(QString())).toUtf8() + "\n");
+        QVERIFY(WriteFile(folder.path() + QStringLiteral("/vistrella.ini"),
+                  ("[hosts]\nserviceRoot=" + service.url(QString())).toUtf8() + "\n"));
         BoxRecorder boxes;
         ProgramFixture program({true, folder.path(), QString()});
 
@@ -99,19 +71,19 @@ private slots:
         QCOMPARE(main->brightnessCopy, -85);
 
         const QString data = program.programFolder() + QStringLiteral("data/");
-        QCOMPARE(readFile(data + QStringLiteral("usertv.xml")),
+        QCOMPARE(ReadFile(data + QStringLiteral("usertv.xml")),
                  QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<playlists>\r\n</playlists>\r\n"));
-        QCOMPARE(readFile(data + QStringLiteral("harddisk.xml")),
+        QCOMPARE(ReadFile(data + QStringLiteral("harddisk.xml")),
                  QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<playlist>\r\n</playlist>\r\n"));
-        QCOMPARE(readFile(data + QStringLiteral("playlists.xml")),
+        QCOMPARE(ReadFile(data + QStringLiteral("playlists.xml")),
                  QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<playlists>\r\n</playlists>\r\n"));
 
         // The playlist file type is registered in the user's data folder.
         const QString desktop = QString::fromUtf8(
-            readFile(program.programFolder() + QStringLiteral("user-data/applications/vistrella.desktop")));
+            ReadFile(program.programFolder() + QStringLiteral("user-data/applications/vistrella.desktop")));
         QVERIFY(desktop.contains(QStringLiteral("MimeType=application/x-vistrellalist;")));
         QVERIFY(desktop.contains(QStringLiteral("Exec=\"") + program.programFolder() + QStringLiteral("vistrella\" %f")));
-        QVERIFY(readFile(program.programFolder() + QStringLiteral("user-data/mime/packages/vistrella-playlist.xml"))
+        QVERIFY(ReadFile(program.programFolder() + QStringLiteral("user-data/mime/packages/vistrella-playlist.xml"))
                     .contains("<glob pattern=\"*.vsl\"/>"));
     }
 
@@ -142,8 +114,8 @@ private slots:
         response.status = status;
         service.serve(QStringLiteral("/version.txt"), response);
         QTemporaryDir folder;
-        writeFile(folder.path() + QStringLiteral("/vistrella.ini"),
-                  ("[main]\niniversion=4\n[hosts]\nserviceRoot=" + service.url(QString())).toUtf8() + "\n");
+        QVERIFY(WriteFile(folder.path() + QStringLiteral("/vistrella.ini"),
+                  ("[main]\niniversion=4\n[hosts]\nserviceRoot=" + service.url(QString())).toUtf8() + "\n"));
         BoxRecorder boxes;
         ProgramFixture program({true, folder.path(), QString()});
 
@@ -168,8 +140,8 @@ private slots:
         LoopbackHttpServer service;
         service.serve(QStringLiteral("/version.txt"), HttpResponse::text("1700"));
         QTemporaryDir folder;
-        writeFile(folder.path() + QStringLiteral("/vistrella.ini"),
-                  ("[hosts]\nserviceRoot=" + service.url(QString())).toUtf8() + "\n");
+        QVERIFY(WriteFile(folder.path() + QStringLiteral("/vistrella.ini"),
+                  ("[hosts]\nserviceRoot=" + service.url(QString())).toUtf8() + "\n"));
         BoxRecorder boxes;
         QList<int> counters;
         for (int start = 0; start < 6; ++start) {
@@ -190,8 +162,8 @@ private slots:
             port = gone.port();
         }
         QTemporaryDir folder;
-        writeFile(folder.path() + QStringLiteral("/vistrella.ini"),
-                  QStringLiteral("[main]\niniversion=7\n[hosts]\nserviceRoot=http://127.0.0.1:%1\n").arg(port).toUtf8());
+        QVERIFY(WriteFile(folder.path() + QStringLiteral("/vistrella.ini"),
+                  QStringLiteral("[main]\niniversion=7\n[hosts]\nserviceRoot=http://127.0.0.1:%1\n").arg(port).toUtf8()));
         BoxRecorder boxes;
         ProgramFixture program({true, folder.path(), QString()});
         QCOMPARE(boxes.texts, QStringList{kOffline});
@@ -207,8 +179,8 @@ private slots:
         LoopbackHttpServer service;
         service.serve(QStringLiteral("/version.txt"), HttpResponse::silent());
         QTemporaryDir folder;
-        writeFile(folder.path() + QStringLiteral("/vistrella.ini"),
-                  ("[main]\niniversion=4\n[hosts]\nserviceRoot=" + service.url(QString())).toUtf8() + "\n");
+        QVERIFY(WriteFile(folder.path() + QStringLiteral("/vistrella.ini"),
+                  ("[main]\niniversion=4\n[hosts]\nserviceRoot=" + service.url(QString())).toUtf8() + "\n"));
         BoxRecorder boxes;
         ProgramFixture program({true, folder.path(), QString()});
         QCOMPARE(boxes.texts, QStringList{kOffline});
@@ -222,22 +194,22 @@ private slots:
     {
         QTemporaryDir folder;
         const QByteArray foreign = "not a list at all";
-        writeFile(folder.path() + QStringLiteral("/data/usertv.xml"), foreign);
-        writeFile(folder.path() + QStringLiteral("/data/harddisk.xml"), QByteArray());
+        QVERIFY(WriteFile(folder.path() + QStringLiteral("/data/usertv.xml"), foreign));
+        QVERIFY(WriteFile(folder.path() + QStringLiteral("/data/harddisk.xml"), QByteArray()));
         BoxRecorder boxes;
         ProgramFixture program({true, folder.path(), QString()});
-        QCOMPARE(readFile(folder.path() + QStringLiteral("/data/usertv.xml")), foreign);
-        QCOMPARE(readFile(folder.path() + QStringLiteral("/data/harddisk.xml")), QByteArray());
+        QCOMPARE(ReadFile(folder.path() + QStringLiteral("/data/usertv.xml")), foreign);
+        QCOMPARE(ReadFile(folder.path() + QStringLiteral("/data/harddisk.xml")), QByteArray());
     }
 
     void thePlaylistIndexListsThePlaylistFiles()
     {
         QTemporaryDir folder;
         for (const char *name : {"Comedy.vsl", "action.vsl", "notes.txt"})
-            writeFile(folder.path() + QStringLiteral("/data/playlists/") + QLatin1String(name), "x");
+            QVERIFY(WriteFile(folder.path() + QStringLiteral("/data/playlists/") + QLatin1String(name), "x"));
         BoxRecorder boxes;
         ProgramFixture program({true, folder.path(), QString()});
-        QCOMPARE(readFile(folder.path() + QStringLiteral("/data/playlists.xml")),
+        QCOMPARE(ReadFile(folder.path() + QStringLiteral("/data/playlists.xml")),
                  QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<playlists>\r\n"
                             " <playlist>\r\n   <filename>action.vsl</filename>\r\n   <title>action</title>\r\n </playlist>\r\n"
                             " <playlist>\r\n   <filename>Comedy.vsl</filename>\r\n   <title>Comedy</title>\r\n </playlist>\r\n"
@@ -247,10 +219,10 @@ private slots:
     void storedSettingsAreAppliedAndLimited()
     {
         QTemporaryDir folder;
-        writeFile(folder.path() + QStringLiteral("/vistrella.ini"),
+        QVERIFY(WriteFile(folder.path() + QStringLiteral("/vistrella.ini"),
                   "[main]\nwidth=700\nheight=500\nleft=10\ntop=20\nbrightness=12\ncontrast=-300\n"
                   "saturation=abc\ncache=4\nfillbuffer=500\npriority=1\nusesub=1\nsubtitlefile=/x/y.srt\n"
-                  "displayadapter=1\naot=1\ndownloadpath=/videos/\n[login]\nusername=alice\npassword=old clear\n");
+                  "displayadapter=1\naot=1\ndownloadpath=/videos/\n[login]\nusername=alice\npassword=old clear\n"));
         BoxRecorder boxes;
         ProgramFixture program({true, folder.path(), QString()});
         TMainForm *main = program.main();
@@ -276,8 +248,8 @@ private slots:
     void anAdapterBeyondTheMonitorsSelectsThePrimary()
     {
         QTemporaryDir folder;
-        writeFile(folder.path() + QStringLiteral("/vistrella.ini"),
-                  QStringLiteral("[main]\ndisplayadapter=%1\n").arg(QGuiApplication::screens().size() + 1).toUtf8());
+        QVERIFY(WriteFile(folder.path() + QStringLiteral("/vistrella.ini"),
+                  QStringLiteral("[main]\ndisplayadapter=%1\n").arg(QGuiApplication::screens().size() + 1).toUtf8()));
         BoxRecorder boxes;
         ProgramFixture program({true, folder.path(), QString()});
         QCOMPARE(Forms().OptionsFrm->displays->currentIndex(), 0);
@@ -295,19 +267,19 @@ private slots:
         QFETCH(int, answer);
         QTemporaryDir folder;
         const QString playlist = folder.path() + QStringLiteral("/My List.vsl");
-        writeFile(playlist, "keep me");
-        BoxRecorder boxes(static_cast<Dialogs::Answer>(answer));
+        QVERIFY(WriteFile(playlist, "keep me"));
+        BoxRecorder boxes({static_cast<Dialogs::Answer>(answer)});
         ProgramFixture program({true, folder.path(), playlist});
         QTRY_COMPARE(boxes.texts, QStringList{QStringLiteral("Would you like to add this list to user tv?")});
         QCOMPARE(boxes.captions, QStringList{QStringLiteral("Question")});
-        const QByteArray catalogue = readFile(folder.path() + QStringLiteral("/data/usertv.xml"));
+        const QByteArray catalogue = ReadFile(folder.path() + QStringLiteral("/data/usertv.xml"));
         if (static_cast<Dialogs::Answer>(answer) == Dialogs::Answer::Yes) {
             QVERIFY(catalogue.contains(("<filename>" + playlist + "</filename>").toUtf8()));
             QVERIFY(catalogue.contains("<title>My List</title>"));
         } else {
             QVERIFY(!catalogue.contains("<Playlist>"));
         }
-        QCOMPARE(readFile(playlist), QByteArray("keep me"));
+        QCOMPARE(ReadFile(playlist), QByteArray("keep me"));
     }
 
     void theEndSavesGeometryAndPictureSettings()

@@ -1,0 +1,44 @@
+#include "common/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QTcpServer>
+
+QByteArray ReadFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool WriteFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+quint16 ClosedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
+}
+
+BoxRecorder::BoxRecorder(QList<Dialogs::Answer> answers)
+    : answers_(std::move(answers))
+{
+    Dialogs::SetHandlerForTesting([this](const Dialogs::Request &request) {
+        texts.append(request.text);
+        captions.append(request.caption);
+        return answers_.isEmpty() ? Dialogs::Answer::Ok : answers_.takeFirst();
+    });
+}
+
+BoxRecorder::~BoxRecorder()
+{
+    Dialogs::SetHandlerForTesting({});
+}
