@@ -2,6 +2,7 @@
 #include <QAction>
 #include <QFile>
 #include <QLabel>
+#include <QQuickItem>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -82,6 +83,48 @@ private slots:
         program.main()->PlayerFSCommand(QStringLiteral("addlocal"), QString());
         QCOMPARE(ReadFile(program.programFolder() + QStringLiteral("data/harddisk.xml")), list);
         FolderDialogs::SetHandlerForTesting({});
+        QVERIFY(boxes.texts.isEmpty());
+    }
+
+    void addedFilesShowInTheOpenLocalContentScreen()
+    {
+        BoxRecorder boxes;
+        ProgramFixture program;
+        TShockwaveFlashEx *menu = program.main()->Player;
+        QTRY_COMPARE_WITH_TIMEOUT(menu->scene() ? menu->scene()->property("view").toString() : QString(),
+                                  QStringLiteral("home"), kLong);
+        const auto findItem = [menu](const QString &name) -> QQuickItem * {
+            QList<QQuickItem *> todo{menu->scene()};
+            while (!todo.isEmpty()) {
+                QQuickItem *it = todo.takeFirst();
+                if (it->objectName() == name && it->isVisible())
+                    return it;
+                todo.append(it->childItems());
+            }
+            return nullptr;
+        };
+        const auto clickItem = [&](const QString &name) {
+            QQuickItem *item = nullptr;
+            QVERIFY(QTest::qWaitFor([&] { return (item = findItem(name)) != nullptr; }, kLong));
+            QTRY_VERIFY_WITH_TIMEOUT(menu->scene()->property("settled").toBool(), kLong);
+            const QPoint at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+            QTest::mouseMove(menu, at);
+            QTest::mouseClick(menu, Qt::LeftButton, {}, at);
+        };
+
+        clickItem(QStringLiteral("home_3"));   // LOCAL CONTENT
+        QTRY_COMPARE_WITH_TIMEOUT(menu->scene()->property("screen").toString(), QStringLiteral("local"), kLong);
+        QTRY_COMPARE_WITH_TIMEOUT(menu->scene()->property("view").toString(), QStringLiteral("nodata"), kLong);
+
+        FolderDialogs::SetHandlerForTesting([](const FolderDialogs::Request &) {
+            return QStringLiteral("/home/user/Videos/holiday.avi");
+        });
+        clickItem(QStringLiteral("addButton"));
+        FolderDialogs::SetHandlerForTesting({});
+        // The menu reloads by itself and lists the new file, without being reopened.
+        QTRY_COMPARE_WITH_TIMEOUT(menu->scene()->property("view").toString(), QStringLiteral("list"), kLong);
+        QCOMPARE(menu->scene()->property("count").toInt(), 1);
+        QCOMPARE(menu->GetVariable(QStringLiteral("CMDLoadHD")), QStringLiteral("0"));
         QVERIFY(boxes.texts.isEmpty());
     }
 
