@@ -193,6 +193,16 @@ Rectangle {
         stream.open(address)
     }
 
+    // The host halts the scene before it takes it away (and when it stops it): the
+    // media goes first, so the player never outlives its picture while playing.
+    Connections {
+        target: host
+        function onPlayingChanged() {
+            if (!host.playing)
+                stage.stopStream()
+        }
+    }
+
     function stopStream() {
         hasPlayed = false
         paused = false
@@ -218,6 +228,8 @@ Rectangle {
         seconds = Math.max(0, seconds)
         if (stream.flv && stream.seek(seconds) >= 0)
             return // the new stream arrives through the source
+        if (length > 0)
+            seconds = Math.min(seconds, length - 0.1) // past the end: its last moment
         player.setPosition(Math.max(0, seconds - stream.offset) * 1000)
         lastPosition = -1
     }
@@ -253,13 +265,19 @@ Rectangle {
         return Math.floor(s / 3600) + ":" + pad2(Math.floor(s / 60) % 60) + ":" + pad2(s % 60)
     }
 
+    // Written only when it changes: every write is a change signal in the host.
+    function setField(name, value) {
+        if (text(host.vars[name]) !== value)
+            host.vars[name] = value
+    }
+
     function writeFields() {
         const known = length > 0
-        host.vars["controls.timelbl.text"] = formatSeconds(position) + " / "
-                                             + (known ? formatSeconds(length) : "NaN:NaN:NaN")
-        host.vars["controls.pctlbl.text"] = known ? String(Math.round(position / length * 100)) : "NaN"
-        host.vars["controls.pctloadlbl.text"] = stream.bytesTotal > 0
-                ? String(Math.round(stream.bytesLoaded * 100 / stream.bytesTotal)) : "0"
+        setField("controls.timelbl.text",
+                 formatSeconds(position) + " / " + (known ? formatSeconds(length) : "NaN:NaN:NaN"))
+        setField("controls.pctlbl.text", known ? String(Math.round(position / length * 100)) : "NaN")
+        setField("controls.pctloadlbl.text", stream.bytesTotal > 0
+                 ? String(Math.round(stream.bytesLoaded * 100 / stream.bytesTotal)) : "0")
     }
 
     // The end of playback as the player may fail to report it (after seeks it can miss

@@ -182,12 +182,3 @@ void TMainForm::LoadMenu()
     Player->setFocus();
 }
 
-void TMainForm::PlayerClick()
-{
-    // The volume pop-up closes on a click on the video; it comes with the window's skin.
-}
-
-void TMainForm::PlayerMouseMove(int x, int y)
-{
-    lastPointer = QPoint(x, y);
-}

@@ -5,6 +5,7 @@
 #include "engine/Core.h"
 #include "engine/EngineCommandLine.h"
 #include "flash/ShockwaveFlashEx.h"
+#include "playback/SkinImage.h"
 #include "settings/OptionsForm.h"
 #include "shell/AppForms.h"
 
@@ -27,6 +28,7 @@ void TMainForm::ShowEngineState()
         layoutPending = true;
         c->ChangeOsdLevel(0);
         SetVolume(volumeLevel);
+        ShowPlaySymbol(true);
         if (TOptionsFrm *options = Forms().OptionsFrm) {
             const auto send = [this](const char *name, const QSlider *slider) {
                 SendToEngine(QLatin1String(name) + QLatin1Char(' ') + QString::number(slider->value())
@@ -110,6 +112,9 @@ quint64 TMainForm::PrepareVideoSurface()
     engineSurface->setGeometry(0, 0, videopanel->width(), videopanel->height());
     engineSurface->show();
     engineSurface->raise();
+    // The pop-ups stay above the engine's picture.
+    for (QWidget *popup : {fullscreenpan, volume, volume2})
+        popup->raise();
     return static_cast<quint64>(engineSurface->winId());
 }
 
@@ -134,6 +139,8 @@ void TMainForm::HideMenuPlayer()
 {
     if (Player)
         Player->hide();
+    // The keys belong to the window while the engine's picture shows.
+    setFocus();
 }
 
 void TMainForm::SetResumePercent(int percent)

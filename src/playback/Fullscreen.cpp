@@ -3,6 +3,7 @@
 
 #include "engine/Core.h"
 #include "flash/ShockwaveFlashEx.h"
+#include "playback/SkinImage.h"
 #include "settings/OptionsForm.h"
 #include "shell/AppForms.h"
 #include "windows/LogForm.h"
@@ -39,40 +40,58 @@ void TMainForm::SetFullscreen(bool on)
         LeaveFullscreen();
 }
 
-void TMainForm::EnterFullscreen()
+int TMainForm::FullscreenMonitor(QRect &bounds, bool &chosenIsPrimary)
 {
-    if (flvplayer)
-        flvplayer->hide();
-    mousetimer->start();
-    fullscreen1->setText(QStringLiteral("Close Fullscreen"));
-    SetVideoCursor(false);
-
-    savedBounds.panel = videopanel->geometry();
-    savedBounds.window = geometry();
-
-    // The chosen monitor: entry k of the display list is the k-th monitor; "Primary
-    // Monitor", or a monitor that has gone since the list was made, is the primary one.
     const QList<QScreen *> screens = QGuiApplication::screens();
     const int entry = Forms().OptionsFrm ? Forms().OptionsFrm->displays->currentIndex() : 0;
     int sel = entry - 1;
     if (sel < 0)
         sel = 0;
-    QScreen *primary = QGuiApplication::primaryScreen();
-    QScreen *chosen = primary;
-    if (entry > 0 && sel < screens.size()) {
-        chosen = screens.at(sel);
-        const QRect r = chosen->geometry();
-        logLine(QStringLiteral("Selected Display: ") + QString::number(sel));
-        logLine(QStringLiteral("Display Left: ") + QString::number(r.left()));
-        logLine(QStringLiteral("Display Top: ") + QString::number(r.top()));
-        logLine(QStringLiteral("Display Width: ") + QString::number(r.width()));
-        logLine(QStringLiteral("Display Height: ") + QString::number(r.height()));
+    int primary = 0;
+    for (int k = 0; k < screens.size(); ++k) {
+        if (screens.at(k) == QGuiApplication::primaryScreen())
+            primary = k;
     }
-    const QRect monitor = chosen ? chosen->geometry() : geometry();
+    // A monitor that has gone since the list was made: the primary one stands in.
+    if (sel >= screens.size())
+        sel = primary;
+    chosenIsPrimary = sel == primary;
+    const int used = entry <= 0 ? primary : sel;
+    bounds = screens.isEmpty() ? geometry() : screens.at(used)->geometry();
+    if (entry > 0) {
+        logLine(QStringLiteral("Selected Display: ") + QString::number(sel));
+        logLine(QStringLiteral("Display Left: ") + QString::number(bounds.left()));
+        logLine(QStringLiteral("Display Top: ") + QString::number(bounds.top()));
+        logLine(QStringLiteral("Display Width: ") + QString::number(bounds.width()));
+        logLine(QStringLiteral("Display Height: ") + QString::number(bounds.height()));
+    }
+    return used;
+}
+
+void TMainForm::EnterFullscreen()
+{
+    flvplayer->hide();
+    fullscreenpan->show();
+    mousetimer->start();
+    fullscreen1->setText(QStringLiteral("Close Fullscreen"));
+    SetVideoCursor(false);
+    volume->hide();
+    idleTicks = 0;
+
+    savedBounds.panel = videopanel->geometry();
+    savedBounds.window = geometry();
+
+    QRect monitor;
+    bool chosenIsPrimary = false;
+    const int used = FullscreenMonitor(monitor, chosenIsPrimary);
     setGeometry(monitor);
-    // The full-screen state on that monitor keeps panels and task bars out of the way.
-    if (QWindow *window = windowHandle()) {
-        window->setScreen(chosen);
+    // The full-screen state on the primary monitor keeps the task bars out of the way.
+    if (chosenIsPrimary) {
+        if (QWindow *window = windowHandle()) {
+            const QList<QScreen *> screens = QGuiApplication::screens();
+            if (used < screens.size())
+                window->setScreen(screens.at(used));
+        }
         setWindowState(windowState() | Qt::WindowFullScreen);
     }
 
@@ -91,24 +110,26 @@ void TMainForm::EnterFullscreen()
         logLine(QStringLiteral("videopanel top: ") + QString::number(videopanel->y()));
         logLine(QStringLiteral("videopanel height: ") + QString::number(videopanel->height()));
         logLine(QStringLiteral("videopanel width: ") + QString::number(videopanel->width()));
-        logLine(QStringLiteral("video aspect: ") + QString::number(w / h));
+        // A picture squeezed to no height has no aspect to report.
+        logLine(QStringLiteral("video aspect: ") + QString::number(h > 0 ? w / h : 0));
     } else {
+        // Nothing to fit (no engine, or a run without picture).
         videopanel->resize(W - 6, H - controls->height() - bottombar->height() - topbar->height() - 8);
     }
     engineSurface->setGeometry(0, 0, videopanel->width(), videopanel->height());
     Shape1->setGeometry(0, 0, W, H);
     Shape1->raise();
     videopanel->raise();
+    // The floating bar: centred near the bottom of the monitor, above the picture.
+    fullscreenpan->move(monitor.topLeft() + QPoint((W - fullscreenpan->width()) / 2, H - fullscreenpan->height() - 40));
+    for (QWidget *popup : {fullscreenpan, volume, volume2})
+        popup->raise();
     SetTopmost(true);
     if (mediaKind == QLatin1String("flv")) {
-        for (TShockwaveFlashEx *control : {Player, flvplayer}) {
-            if (control)
-                control->setGeometry(0, 0, W, H);
-        }
-        if (flvplayer) {
-            flvplayer->show();
-            flvplayer->setFocus();
-        }
+        Player->setGeometry(0, 0, W, H);
+        flvplayer->show();
+        flvplayer->setGeometry(0, 0, W, H);
+        flvplayer->setFocus();
     }
 }
 
@@ -116,26 +137,31 @@ void TMainForm::LeaveFullscreen()
 {
     if (!AlwayOnTop1->isChecked())
         SetTopmost(false);
+    // Left on every exit, even when entering did not set it.
+    setWindowState(windowState() & ~Qt::WindowFullScreen);
     SetVideoCursor(true);
+    fullscreenpan->hide();
+    volume2->hide();
     fullscreen1->setText(QStringLiteral("Go Fullscreen"));
     mousetimer->stop();
-    setWindowState(windowState() & ~Qt::WindowFullScreen);
+    barDragging = false;
+
+    videopanel->move(savedBounds.panel.topLeft());
     setGeometry(savedBounds.window);
-    videopanel->setGeometry(savedBounds.panel);
+    videopanel->resize(savedBounds.panel.size());
     engineSurface->setGeometry(0, 0, videopanel->width(), videopanel->height());
-    if (mediaKind == QLatin1String("flv") && flvplayer) {
+    if (mediaKind == QLatin1String("flv")) {
         flvplayer->show();
         flvplayer->setGeometry(0, 0, videopanel->width(), videopanel->height());
         flvplayer->setFocus();
-        if (Player)
-            Player->setGeometry(0, 0, videopanel->width(), videopanel->height());
+        Player->setGeometry(0, 0, videopanel->width(), videopanel->height());
     }
-    const int VH = height() - controls->height() - bottombar->height() - topbar->height() - 8;
-    Shape1->setGeometry(3, 20, width() - 6, VH);
+    Shape1->setGeometry(3, 20, width() - 6, videoAreaHeight());
 }
 
 void TMainForm::SetVideoCursor(bool visible)
 {
+    // Changed only when it differs, as the pointer's show count must stay balanced.
     const bool isDefault = videopanel->cursor().shape() != Qt::BlankCursor;
     if (visible == isDefault)
         return;

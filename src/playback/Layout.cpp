@@ -1,35 +1,56 @@
-// The window's arrangement, fitting the engine's picture, and the two one-second timers
-// as far as the engine needs them.
+// The window's arrangement, fitting the engine's picture, and the two one-second timers.
 #include "shell/MainForm.h"
 
 #include "engine/Core.h"
 #include "flash/ShockwaveFlashEx.h"
 #include "platform/DisplayAwake.h"
+#include "playback/SkinImage.h"
 #include "playback/VideoFit.h"
 #include "shell/AppForms.h"
 #include "windows/NewVersionForm.h"
 
+#include <QCursor>
 #include <QLabel>
 #include <QResizeEvent>
+
+int TMainForm::videoAreaHeight() const
+{
+    return height() - controls->height() - bottombar->height() - topbar->height() - 8;
+}
 
 void TMainForm::ArrangeSkin()
 {
     const int W = width();
     const int H = height();
+    Panel4->setGeometry(0, 0, W, H);
+    Image8->setGeometry(0, 0, W, H);
+    sizer->move(W - sizer->width(), H - sizer->height());
     topbar->setGeometry(3, 4, W - 6, topbar->height());
     bottombar->setGeometry(3, H - bottombar->height() - 4, W - 6, bottombar->height());
     controls->setGeometry(3, bottombar->y() - controls->height(), W - 6, controls->height());
     controlspan->move(controls->width() / 2 - controlspan->width() / 2, 0);
+    Image11->setGeometry(0, 0, W - 6, topbar->height());
+    Image10->setGeometry(0, 0, W - 6, bottombar->height());
+    Image12->setGeometry(0, 0, W - 6, controls->height());
 }
 
 void TMainForm::LayoutVideo()
 {
     if (fullscreen)
         return;
+    if (sizing) {
+        const QPoint pointer = QCursor::pos();
+        int w = pointer.x() - x() + 7;
+        int h = pointer.y() - y() + 7;
+        if (w <= 100)
+            w = 100;
+        if (h <= 100)
+            h = 100;
+        resize(w, h);
+    }
     ArrangeSkin();
     const int W = width();
-    const int H = height();
-    const int VH = H - controls->height() - bottombar->height() - topbar->height() - 8;
+    const int VH = videoAreaHeight();
     Core *c = core();
     // A sound-only run has no picture size: it keeps the unfitted panel.
     if (c && c->engineState == esPlaying && c->videoWidth > 0 && c->videoHeight > 0) {
@@ -41,13 +62,16 @@ void TMainForm::LayoutVideo()
         Shape1->setGeometry(videopanel->geometry());
     }
     engineSurface->setGeometry(0, 0, videopanel->width(), videopanel->height());
-    for (TShockwaveFlashEx *scene : {flvplayer, Player}) {
-        if (scene)
-            scene->setGeometry(0, 0, W - 6, VH);
-    }
+    for (TShockwaveFlashEx *scene : {flvplayer, Player})
+        scene->setGeometry(0, 0, W - 6, VH);
+    PlaceVolumeAndClose();
     layoutPending = false;
     Shape1->raise();
     videopanel->raise();
+    for (QWidget *popup : {fullscreenpan, volume, volume2})
+        popup->raise();
+    // The grip stays reachable above the backdrop.
+    sizer->raise();
 }
 
 void TMainForm::resizeEvent(QResizeEvent *event)
@@ -61,6 +85,8 @@ void TMainForm::PlaybackEnded()
 {
     // The engine has gone: its surface is no longer needed.
     engineSurface->hide();
+    if (fullscreen)
+        SetFullscreen(false);
     layoutPending = true;
 }
 
@@ -127,5 +153,14 @@ void TMainForm::mousetimerTimer()
     if (resumePercent > 0 && c && c->engineState == esPlaying) {
         SendToEngine(QStringLiteral("seek ") + QString::number(resumePercent) + QStringLiteral(" 1"));
         resumePercent = 0;
+    }
+    if (fullscreen) {
+        ++idleTicks;
+        if (idleTicks > 3) {
+            fullscreenpan->hide();
+            volume2->hide();
+            idleTicks = 0;
+            SetVideoCursor(false);
+        }
     }
 }

@@ -3,16 +3,13 @@
 #include <QSize>
 #include <QString>
 
-// The seek bars' pictures: the empty bar, the loaded part copied from the filled bar, and
-// the knob at a position. Until the window's skin brings its artwork the pictures are
-// drawn here in the program's colours.
+// The seek bars' pictures from the skin: the empty bar, the filled bar whose loaded part
+// is copied over it, and the knob.
 struct SeekBarPictures {
     QPixmap empty;
     QPixmap filled;
     QPixmap knob;
 };
-
-SeekBarPictures DefaultSeekBarPictures(QSize bar, QSize knob);
 
 // The bar's picture: the empty bar, the first loadedWidth pixels of the filled bar over
 // it (height of the rectangle: loadedHeight), and the knob with its left edge at knobX,

@@ -1,80 +1,131 @@
-// Transport controls that act on the engine: play/pause, stop, volume, the aspect and
-// track menus. The player scene's side of each control joins when the scene exists.
+// Transport controls that act on both players: play/pause, stop, volume, keys, the
+// aspect and track menus.
 #include "shell/MainForm.h"
 
 #include "engine/Core.h"
 #include "flash/ShockwaveFlashEx.h"
+#include "playback/SkinImage.h"
 
 #include <QAction>
+#include <QKeyEvent>
 #include <QLabel>
-#include <QLabel>
+
+namespace {
+const QString kOne = QStringLiteral("1");
+}
+
+void TMainForm::ShowPlaySymbol(bool pauseSymbol)
+{
+    // The strips of the hidden holders: the pause symbol or the play symbol.
+    const QPixmap &strip = pauseSymbol ? pauseStrip_ : playStrip_;
+    playbutton->setPixmap(strip);
+    fsplay->setPixmap(strip);
+}
 
 void TMainForm::Button1Click()
 {
-    Core *c = core();
     // The player scene: toggled every time, whatever plays.
     if (flashPaused) {
+        ShowPlaySymbol(true);
         flashPaused = false;
+        flvplayer->SetVariable(QStringLiteral("cmdPause"), kOne);
         time->setText(QStringLiteral("Playing..."));
     } else {
+        ShowPlaySymbol(false);
         flashPaused = true;
+        flvplayer->SetVariable(QStringLiteral("cmdPause"), kOne);
         time->setText(QStringLiteral("Paused..."));
     }
+    Core *c = core();
     if (!c)
         return;
     if (c->engineState == esPaused) {
         SendToEngine(QStringLiteral("pause"));
         ResumeIfPaused();
+        ShowPlaySymbol(true);
         c->engineState = esPlaying;
         time->setText(QStringLiteral("Playing"));
     } else if (c->engineState == esPlaying) {
         SendToEngine(QStringLiteral("pause"));
         c->engineState = esPaused;
         time->setText(QStringLiteral("Paused"));
+        ShowPlaySymbol(false);
     }
 }
 
 void TMainForm::Button2Click()
 {
     swfNotice->hide();
-    if (Player)
-        Player->show();
-    if (flvplayer)
-        flvplayer->hide();
+    Player->show();
+    flvplayer->hide();
     Automatic1->setChecked(true);
     if (fullscreen)
         SetFullscreen(false);
-    if (mediaKind == QLatin1String("flv") && flvplayer) {
+    if (mediaKind == QLatin1String("flv")) {
+        volume->hide();
         ArrangeSkin();
         flvplayer->setGeometry(0, 0, videopanel->width(), videopanel->height());
         flvplayer->hide();
-        flvplayer->SetVariable(QStringLiteral("cmdStop"), QStringLiteral("1"));
+        flvplayer->SetVariable(QStringLiteral("cmdStop"), kOne);
+        PlaceVolumeAndClose();
         time->setText(QStringLiteral("Stopped"));
+        time2->setText(QStringLiteral("Stopped"));
         layoutPending = true;
     }
     mediaKind = QStringLiteral("stop");
+    pbar->setPixmap(windowedBar_.empty);
     if (Core *c = core(); c && c->EngineRunning())
         c->RequestStop();
+    ShowPlaySymbol(false);
     LoadMenu();
-    const int VH = height() - controls->height() - bottombar->height() - topbar->height() - 8;
-    videopanel->setGeometry(3, 20, width() - 6, VH);
+    videopanel->setGeometry(3, 20, width() - 6, videoAreaHeight());
     videopanel->show();
-    if (Player) {
-        Player->setGeometry(0, 0, width() - 6, VH);
-        Player->setFocus();
-    }
+    Player->setGeometry(0, 0, width() - 6, videoAreaHeight());
+    Player->setFocus();
     layoutPending = true;
 }
 
 void TMainForm::SetVolume(int level)
 {
     volumeLevel = level;
+    flvplayer->SetVariable(QStringLiteral("cmdSetVol"), QString::number(level));
     if (Core *c = core())
         c->SetEngineVolume(level);
 }
 
+void TMainForm::keyPressEvent(QKeyEvent *event)
+{
+    FormKeyDown(event->key());
+    QWidget::keyPressEvent(event);
+}
+
+void TMainForm::FormKeyDown(int key)
+{
+    // Each key on its own, in this order.
+    if (key == Qt::Key_MediaStop)
+        Button2Click();
+    if (key == Qt::Key_Escape)
+        fullscreen1Click();
+    if (key == Qt::Key_F)
+        fullscreen1Click();
+    if (key == Qt::Key_Space)
+        Button1Click();
+    if (key == Qt::Key_Right) {
+        SendToEngine(QStringLiteral("seek +10"));
+        flvplayer->SetVariable(QStringLiteral("cmdSkip5fw"), kOne);
+    }
+    if (key == Qt::Key_Left) {
+        SendToEngine(QStringLiteral("seek -10"));
+        flvplayer->SetVariable(QStringLiteral("cmdSkip5bw"), kOne);
+    }
+}
+
 void TMainForm::AspectClick(QAction *item)
 {
+    const QString variable = item == Force1691 ? QStringLiteral("cmdsn")
+                           : item == Force431  ? QStringLiteral("cmdft")
+                                               : QStringLiteral("cmdauto");
+    flvplayer->SetVariable(variable, kOne);
     Core *c = core();
     if (c && c->EngineRunning()) {
         c->aspectMode = item == Force1691 ? 2 : item == Force431 ? 1 : 0;
@@ -86,9 +137,10 @@ void TMainForm::AspectClick(QAction *item)
 void TMainForm::AudioTrackClick(int n)
 {
     Core *c = core();
-    if (!c)
+    if (!c || n < 1 || n > 5)
         return;
     if (c->audioTrackId == n) {
+        // The click toggled the mark off; the selection is unchanged.
         AudioTrack[n - 1]->setChecked(true);
         return;
     }
@@ -100,6 +152,8 @@ void TMainForm::AudioTrackClick(int n)
 
 void TMainForm::SubtitleTrackClick(int n)
 {
+    if (n < 1 || n > 5)
+        return;
     if (Core *c = core())
         c->subtitleTrackId = n;
     SendToEngine(QStringLiteral("subselect"));

@@ -2,8 +2,11 @@
 
 #include "engine/Core.h"
 #include "flash/ShockwaveFlashEx.h"
+#include "playback/ProgressiveStream.h"
 #include "settings/OptionsForm.h"
 #include "platform/PageClient.h"
+#include "playback/Skin.h"
+#include "playback/SkinImage.h"
 #include "settings/SettingsFile.h"
 #include "shell/AppForms.h"
 #include "windows/LogForm.h"
@@ -15,7 +18,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QTimer>
-#include <QToolButton>
+#include <QKeyEvent>
 
 TMainForm::TMainForm(QWidget *parent)
     : QWidget(parent)
@@ -25,8 +28,11 @@ TMainForm::TMainForm(QWidget *parent)
     setAttribute(Qt::WA_DeleteOnClose, false);
     BuildControls();
     BuildSeekBars();
+    BuildFullscreenBar();
+    BuildVolume();
     BuildMenus();
     BuildScenes();
+    ConnectChrome();
 
     Timer2 = new QTimer(this);
     Timer2->setObjectName(QStringLiteral("Timer2"));
@@ -53,45 +59,132 @@ Core *TMainForm::core() const
     return Core::instance();
 }
 
+namespace {
+// A skin picture that stretches with its control.
+TSkinImage *stretchedPicture(QWidget *parent, const char *name, const QString &file, QSize designSize)
+{
+    auto *image = new TSkinImage(parent);
+    image->setObjectName(QString::fromLatin1(name));
+    image->setPixmap(SkinPicture(file, designSize));
+    image->setScaledContents(true);
+    image->setGeometry(QRect(QPoint(0, 0), designSize));
+    return image;
+}
+
+// A fixed skin picture at a place.
+TSkinImage *fixedPicture(QWidget *parent, const char *name, const QString &file, QRect place)
+{
+    auto *image = new TSkinImage(parent);
+    image->setObjectName(QString::fromLatin1(name));
+    image->setPixmap(SkinPicture(file, place.size()));
+    image->setGeometry(place);
+    return image;
+}
+
+QSize stripSize(QSize frame)
+{
+    return QSize(frame.width() * 3, frame.height());
+}
+
+void styleStatusText(QLabel *label)
+{
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(10);
+    label->setFont(font);
+    label->setAlignment(Qt::AlignCenter);
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, QColor(0xee, 0xf3, 0xfb));
+    label->setPalette(pal);
+}
+
+// A native child window of its own, for the engine to draw into.
+void makeNative(QWidget *widget)
+{
+    widget->setAttribute(Qt::WA_NativeWindow);
+    widget->setAttribute(Qt::WA_DontCreateNativeAncestors);
+}
+
+// A pop-up over the window: a frameless window of its own that belongs to the main
+// window, so it shows above the engine's picture and above the scenes (a native child
+// could not be drawn in a window that also holds the scenes). Its position is kept in
+// screen coordinates.
+QWidget *overlayWindow(QWidget *owner, const char *name, QSize size)
+{
+    auto *w = new QWidget(owner, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+    w->setObjectName(QString::fromLatin1(name));
+    w->setAttribute(Qt::WA_ShowWithoutActivating);
+    w->setFixedSize(size);
+    // The corners the rounded artwork leaves free.
+    w->setAutoFillBackground(true);
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Window, QColor(0x0a, 0x0e, 0x16));
+    w->setPalette(pal);
+    return w;
+}
+} // namespace
+
 void TMainForm::BuildControls()
 {
+    using namespace SkinSize;
+    setWindowFlag(Qt::FramelessWindowHint);
+    setFocusPolicy(Qt::StrongFocus);
     resize(550, 390);
     setMinimumSize(100, 100);
     setAutoFillBackground(true);
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(0x1b, 0x21, 0x2c));
-    pal.setColor(QPalette::WindowText, QColor(0xd8, 0xe0, 0xec));
+    pal.setColor(QPalette::Window, QColor(0x0a, 0x0e, 0x16));
+    pal.setColor(QPalette::WindowText, QColor(0xee, 0xf3, 0xfb));
     setPalette(pal);
 
-    auto bar = [this](const char *name, int height) {
+    Panel4 = new QWidget(this);
+    Panel4->setObjectName(QStringLiteral("Panel4"));
+    Image8 = stretchedPicture(Panel4, "Image8", QStringLiteral("background.svg"), QSize(64, 64));
+
+    const auto bar = [this](const char *name, int height, TSkinImage *&picture, const char *pictureName,
+                            const QString &file) {
         auto *w = new QWidget(this);
         w->setObjectName(QString::fromLatin1(name));
         w->setFixedHeight(height);
-        w->setAutoFillBackground(true);
-        QPalette p = w->palette();
-        p.setColor(QPalette::Window, QColor(0x26, 0x2e, 0x3c));
-        w->setPalette(p);
+        picture = stretchedPicture(w, pictureName, file, QSize(64, height));
         return w;
     };
-    topbar = bar("topbar", 16);
-    bottombar = bar("bottombar", 16);
-    controls = bar("controls", 35);
+    topbar = bar("topbar", BarHeight, Image11, "Image11", QStringLiteral("topbar.svg"));
+    bottombar = bar("bottombar", BarHeight, Image10, "Image10", QStringLiteral("bottombar.svg"));
+    controls = bar("controls", ControlBarHeight, Image12, "Image12", QStringLiteral("controlbar.svg"));
+
+    menupan = new QWidget(topbar);
+    menupan->setObjectName(QStringLiteral("menupan"));
+    menupan->setGeometry(QRect(QPoint(4, 1), MenuFrame));
+    Image3 = TSkinButton::Create(menupan, QStringLiteral("Image3"),
+                                 SkinPicture(QStringLiteral("menu.svg"), stripSize(MenuFrame)), QPoint(0, 0));
+    closepan = new QWidget(topbar);
+    closepan->setObjectName(QStringLiteral("closepan"));
+    closepan->setGeometry(QRect(QPoint(0, 1), CloseFrame));
+    closebutton = TSkinButton::Create(closepan, QStringLiteral("closebutton"),
+                                      SkinPicture(QStringLiteral("close.svg"), stripSize(CloseFrame)), QPoint(0, 0));
 
     controlspan = new QWidget(controls);
     controlspan->setObjectName(QStringLiteral("controlspan"));
-    controlspan->setFixedSize(481, 35);
+    controlspan->setFixedSize(ControlsGroupWidth, ControlBarHeight);
+    controlsimg = fixedPicture(controlspan, "controlsimg", QStringLiteral("controlsgroup.svg"),
+                               QRect(0, 0, ControlsGroupWidth, ControlBarHeight));
+    playStrip_ = SkinPicture(QStringLiteral("play.svg"), stripSize(PlayFrame));
+    pauseStrip_ = SkinPicture(QStringLiteral("pause.svg"), stripSize(PlayFrame));
+    playbutton = TSkinButton::Create(controlspan, QStringLiteral("playbutton"), playStrip_, QPoint(6, 3));
+    stopbutton = TSkinButton::Create(controlspan, QStringLiteral("stopbutton"),
+                                     SkinPicture(QStringLiteral("stop.svg"), stripSize(PlayFrame)), QPoint(38, 3));
+    playholder = TSkinButton::Create(controlspan, QStringLiteral("playholder"), playStrip_, QPoint(6, 3));
+    pauseholder = TSkinButton::Create(controlspan, QStringLiteral("pauseholder"), pauseStrip_, QPoint(6, 3));
+    playholder->parentWidget()->hide();
+    pauseholder->parentWidget()->hide();
+    Image1 = fixedPicture(controlspan, "Image1", QStringLiteral("timefield.svg"), QRect(330, 7, 112, 21));
     time = new QLabel(controlspan);
     time->setObjectName(QStringLiteral("time"));
-    time->setGeometry(280, 9, 160, 16);
-
-    Image3 = new QToolButton(topbar);
-    Image3->setObjectName(QStringLiteral("Image3"));
-    Image3->setText(QStringLiteral("Menu"));
-    Image3->setAutoRaise(true);
-    Image3->setGeometry(2, 0, 48, 16);
-    connect(Image3, &QToolButton::clicked, this, [this] {
-        PopupMenu2->popup(mapToGlobal(Image3->geometry().topLeft() + QPoint(0, 20)));
-    });
+    time->setGeometry(332, 9, 108, 17);
+    styleStatusText(time);
+    volumebutton = TSkinButton::Create(controlspan, QStringLiteral("volumebutton"),
+                                       SkinPicture(QStringLiteral("volume.svg"), stripSize(VolumeFrame)),
+                                       QPoint(446, 6));
 
     Shape1 = new QWidget(this);
     Shape1->setObjectName(QStringLiteral("Shape1"));
@@ -99,63 +192,107 @@ void TMainForm::BuildControls()
     QPalette black = Shape1->palette();
     black.setColor(QPalette::Window, Qt::black);
     Shape1->setPalette(black);
+    Shape1->installEventFilter(this);
 
     // The engine's colour key is red 1, green 1, blue 1: the panel shows it too.
     videopanel = new QWidget(this);
     videopanel->setObjectName(QStringLiteral("videopanel"));
     videopanel->setAutoFillBackground(true);
+    videopanel->setMouseTracking(true);
     QPalette key = videopanel->palette();
     key.setColor(QPalette::Window, QColor(1, 1, 1));
     videopanel->setPalette(key);
     videopanel->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(videopanel, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { PopupMenu1->popup(videopanel->mapToGlobal(pos)); });
+    videopanel->installEventFilter(this);
 
     // Native child windows always stack above the other widgets, so the engine gets a
     // surface of its own that exists only while a run does.
     engineSurface = new QWidget(videopanel);
     engineSurface->setObjectName(QStringLiteral("engineSurface"));
-    engineSurface->setAttribute(Qt::WA_NativeWindow);
-    engineSurface->setAttribute(Qt::WA_DontCreateNativeAncestors);
+    makeNative(engineSurface);
     engineSurface->setAutoFillBackground(true);
     engineSurface->setPalette(key);
+    engineSurface->setMouseTracking(true);
     engineSurface->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(engineSurface, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { PopupMenu1->popup(engineSurface->mapToGlobal(pos)); });
+    engineSurface->installEventFilter(this);
     engineSurface->hide();
+
+    sizer = fixedPicture(this, "sizer", QStringLiteral("grip.svg"), QRect(QPoint(0, 0), Grip));
+    sizer->setCursor(Qt::SizeFDiagCursor);
 }
 
 void TMainForm::BuildSeekBars()
 {
+    using namespace SkinSize;
     Panel3 = new QWidget(controlspan);
     Panel3->setObjectName(QStringLiteral("Panel3"));
-    Panel3->setGeometry(20, 12, 255, 10);
-    pbar = new QLabel(Panel3);
+    Panel3->setGeometry(66, 12, SeekPanelWidth, SeekBar.height());
+    pbar = new TSkinImage(Panel3);
     pbar->setObjectName(QStringLiteral("pbar"));
-    pbar->setGeometry(1, 0, 254, 10);
-    windowedBar_ = DefaultSeekBarPictures(pbar->size(), QSize(9, 10));
+    pbar->setGeometry(QRect(QPoint(1, 0), SeekBar));
+    windowedBar_.empty = SkinPicture(QStringLiteral("seek-empty.svg"), SeekBar);
+    windowedBar_.filled = SkinPicture(QStringLiteral("seek-filled.svg"), SeekBar);
+    windowedBar_.knob = SkinPicture(QStringLiteral("seek-knob.svg"), SeekKnob);
     pbar->setPixmap(windowedBar_.empty);
+}
 
+void TMainForm::BuildFullscreenBar()
+{
+    using namespace SkinSize;
     // The floating bar of fullscreen; it shows only in fullscreen.
-    fullscreenpan = new QWidget(this);
-    fullscreenpan->setObjectName(QStringLiteral("fullscreenpan"));
-    fullscreenpan->setFixedSize(350, 60);
-    fullscreenpan->setAutoFillBackground(true);
-    QPalette pal = fullscreenpan->palette();
-    pal.setColor(QPalette::Window, QColor(0x26, 0x2e, 0x3c));
-    fullscreenpan->setPalette(pal);
+    fullscreenpan = overlayWindow(this, "fullscreenpan", FullscreenBar);
+    Image4 = fixedPicture(fullscreenpan, "Image4", QStringLiteral("fsbar.svg"), QRect(QPoint(0, 0), FullscreenBar));
+    fsplay = TSkinButton::Create(fullscreenpan, QStringLiteral("fsplay"), playStrip_, QPoint(24, 15));
+    fsstop = TSkinButton::Create(fullscreenpan, QStringLiteral("fsstop"),
+                                 SkinPicture(QStringLiteral("stop.svg"), stripSize(PlayFrame)), QPoint(58, 15));
     pospan = new QWidget(fullscreenpan);
     pospan->setObjectName(QStringLiteral("pospan"));
-    pospan->setGeometry(100, 14, 150, 10);
-    pbarfs = new QLabel(pospan);
+    pospan->setGeometry(96, 12, SeekPanelFsWidth, SeekBarFs.height());
+    pbarfs = new TSkinImage(pospan);
     pbarfs->setObjectName(QStringLiteral("pbarfs"));
-    pbarfs->setGeometry(1, 0, 149, 10);
-    fullscreenBar_ = DefaultSeekBarPictures(pbarfs->size(), QSize(9, 10));
+    pbarfs->setGeometry(QRect(QPoint(1, 0), SeekBarFs));
+    fullscreenBar_.empty = SkinPicture(QStringLiteral("seekfs-empty.svg"), SeekBarFs);
+    fullscreenBar_.filled = SkinPicture(QStringLiteral("seekfs-filled.svg"), SeekBarFs);
+    fullscreenBar_.knob = windowedBar_.knob;
     pbarfs->setPixmap(fullscreenBar_.empty);
-    time2 = new QLabel(fullscreenpan);
+    Image14 = fixedPicture(fullscreenpan, "Image14", QStringLiteral("timefield-fs.svg"), QRect(91, 30, 160, 18));
+    time2 = new TSkinImage(fullscreenpan);
     time2->setObjectName(QStringLiteral("time2"));
-    time2->setGeometry(100, 32, 200, 16);
+    time2->setGeometry(96, 31, 150, 16);
+    styleStatusText(time2);
+    // Not a frame strip: the bar's volume button shows the normal frame only.
+    Image5 = new TSkinImage(fullscreenpan);
+    Image5->setObjectName(QStringLiteral("Image5"));
+    Image5->setPixmap(SkinPicture(QStringLiteral("volume.svg"), stripSize(VolumeFrame)).copy(QRect(QPoint(0, 0), VolumeFrame)));
+    Image5->setGeometry(QRect(QPoint(323, 18), VolumeFrame));
     fullscreenpan->hide();
+}
+
+void TMainForm::BuildVolume()
+{
+    using namespace SkinSize;
+    volumescroll2 = SkinPicture(QStringLiteral("volume-track.svg"), VolumeTrack);
+    volumescrub = SkinPicture(QStringLiteral("volume-knob.svg"), VolumeKnob);
+    const QPixmap popup = SkinPicture(QStringLiteral("volume-popup.svg"), VolumePopup);
+    const auto build = [&](const char *name, const char *sliderName, TSkinImage *&slider) {
+        QWidget *panel = overlayWindow(this, name, VolumePopup);
+        auto *background = new QLabel(panel);
+        background->setPixmap(popup);
+        background->setGeometry(QRect(QPoint(0, 0), VolumePopup));
+        slider = new TSkinImage(panel);
+        slider->setObjectName(QString::fromLatin1(sliderName));
+        slider->setGeometry(QRect(QPoint((VolumePopup.width() - VolumeTrack.width()) / 2, 2), VolumeTrack));
+        panel->hide();
+        return panel;
+    };
+    volume = build("volume", "volumescroll", volumescroll);
+    volume2 = build("volume2", "Image7", Image7);
+    // Full volume at start: the knob at the top.
+    DrawVolumeKnob(VolumeKnob.height() / 2);
 }
 
 void TMainForm::BuildMenus()
@@ -228,6 +365,7 @@ void TMainForm::BuildMenus()
     SwitchFullscreen1->setObjectName(QStringLiteral("SwitchFullscreen1"));
     AlwayOnTop1 = PopupMenu2->addAction(QStringLiteral("Always On &Top"));
     AlwayOnTop1->setObjectName(QStringLiteral("AlwayOnTop1"));
+    // The click toggles the check mark; the handler follows it.
     AlwayOnTop1->setCheckable(true);
     PopupMenu2->addSeparator();
     Options1 = PopupMenu2->addAction(QStringLiteral("Options..."));
@@ -251,20 +389,22 @@ void TMainForm::BuildMenus()
     connect(About1, &QAction::triggered, this, &TMainForm::ShowAbout);
     connect(fullscreen1, &QAction::triggered, this, &TMainForm::fullscreen1Click);
     connect(SwitchFullscreen1, &QAction::triggered, this, &TMainForm::fullscreen1Click);
-    connect(AlwayOnTop1, &QAction::triggered, this, [this](bool checked) { SetTopmost(checked); });
+    connect(AlwayOnTop1, &QAction::triggered, this, &TMainForm::AlwayOnTop1Click);
 }
 
 void TMainForm::BuildScenes()
 {
+    // The player scene's stream type must be known before any scene is loaded.
+    RegisterPlayerSceneTypes();
     // Both scenes fill the video panel; the menu shows from the start, the video player
     // only while Flash video plays.
     for (TShockwaveFlashEx **control : {&Player, &flvplayer}) {
         auto *scene = new TShockwaveFlashEx(videopanel);
         scene->setPopupMenu(PopupMenu1);
         connect(scene, &TShockwaveFlashEx::fsCommand, this, &TMainForm::PlayerFSCommand);
-        connect(scene, &TShockwaveFlashEx::OnClick, this, &TMainForm::PlayerClick);
+        connect(scene, &TShockwaveFlashEx::OnClick, this, &TMainForm::VideoClick);
         connect(scene, &TShockwaveFlashEx::OnMouseMove, this,
-                [this](Qt::KeyboardModifiers, int x, int y) { PlayerMouseMove(x, y); });
+                [this](Qt::KeyboardModifiers, int x, int y) { VideoMouseMove(QPoint(x, y)); });
         *control = scene;
     }
     Player->setObjectName(QStringLiteral("Player"));

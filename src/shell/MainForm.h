@@ -18,7 +18,7 @@ class QActionGroup;
 class QLabel;
 class QMenu;
 class QTimer;
-class QToolButton;
+class TSkinImage;
 
 // The main window. Its behaviour is spread over the subsystem folders, a file for each
 // area: start-up and shutdown (shell/), the engine's displays, transport, routing and
@@ -63,6 +63,21 @@ public:
     void AudioTrackClick(int n);
     void SubtitleTrackClick(int n);
     void Next1Click();
+    void FormKeyDown(int key);
+    void ShowPlaySymbol(bool pauseSymbol);   // both play buttons: play or pause symbol
+
+    // --- seek bars and volume sliders (playback/SeekHandlers.cpp)
+    void pbarMouseDown();
+    void pbarMouseMove(int x);
+    void pbarMouseUp(int x);
+    void pbarfsMouseUp(int x);
+    int LoadedPercent() const;
+    void volumebuttonClick();
+    void Image5Click();
+    void volumescrollMouseDown();
+    void volumescrollMouseMove(int y);
+    void volumescrollMouseUp(int y);
+    void DrawVolumeKnob(int top);
 
     // --- the scenes' commands (flash/MenuCommands.cpp)
     void PlayerFSCommand(const QString &command, const QString &argument);
@@ -73,8 +88,6 @@ public:
     void StartDownloadCommand(const QString &argument);
     QString RewriteForDownload(const QString &address);
     void CancelDownload();
-    void PlayerClick();
-    void PlayerMouseMove(int x, int y);
     void LoadMenu();
 
     // --- routing (playback/Routing.cpp, playback/EngineRouting.cpp)
@@ -93,6 +106,31 @@ public:
     void fullscreen1Click();
     void SetFullscreen(bool on);
     void SetVideoCursor(bool visible);
+    // The monitor fullscreen uses: its position in the system's list and its bounds.
+    int FullscreenMonitor(QRect &bounds, bool &chosenIsPrimary);
+
+    // --- window chrome (playback/Chrome.cpp)
+    void ResetButtonFrames();
+    void VideoMouseMove(QPoint at);
+    void VideoClick();
+    void VideoDoubleClick();
+    void Image4MouseDown(QPoint at);
+    void Image4MouseMove(QPoint at);
+    void Image4MouseUp();
+    void sizerMouseDown();
+    void sizerMouseMove();
+    void sizerMouseUp();
+    void BarMouseDown(QPoint globalAt);
+    void BarMouseMove(QPoint globalAt);
+    void BarMouseUp();
+    void Image3Click();
+    void AlwayOnTop1Click();
+    void PlaceVolumeAndClose();
+    // The pop-ups are windows of their own: their places in the main window's terms.
+    QPoint PlaceOf(const QWidget *overlay) const;
+    void PlaceAt(QWidget *overlay, QPoint inWindow);
+    // The height of the video area in the normal window: VH.
+    int videoAreaHeight() const;
 
     // --- layout (playback/Layout.cpp)
     void ArrangeSkin();
@@ -103,21 +141,46 @@ public:
     void ShowLogWindow1Click();
 
     // --- controls
+    QWidget *Panel4 = nullptr;           // background panel, fills the window
+    TSkinImage *Image8 = nullptr;        // its stretched picture
     QWidget *topbar = nullptr;
+    TSkinImage *Image11 = nullptr;       // the top bar's picture
+    QWidget *menupan = nullptr;
+    TSkinImage *Image3 = nullptr;        // menu button, opens PopupMenu2
+    QWidget *closepan = nullptr;
+    TSkinImage *closebutton = nullptr;
     QWidget *bottombar = nullptr;
+    TSkinImage *Image10 = nullptr;       // the bottom bar's picture
     QWidget *controls = nullptr;
-    QWidget *controlspan = nullptr;
-    QWidget *Shape1 = nullptr;         // black backdrop of the video area
-    QWidget *videopanel = nullptr;
-    QWidget *engineSurface = nullptr;  // native child the engine draws into
+    TSkinImage *Image12 = nullptr;       // the control bar's picture
+    QWidget *controlspan = nullptr;      // the controls group, 481 wide
+    TSkinImage *controlsimg = nullptr;
+    TSkinImage *playbutton = nullptr;
+    TSkinImage *stopbutton = nullptr;
+    TSkinImage *volumebutton = nullptr;
+    TSkinImage *playholder = nullptr;    // hidden: the play symbol's strip
+    TSkinImage *pauseholder = nullptr;   // hidden: the pause symbol's strip
+    TSkinImage *Image1 = nullptr;        // the picture behind `time`
     QLabel *time = nullptr;
-    QWidget *Panel3 = nullptr;          // holds the windowed seek bar
-    QLabel *pbar = nullptr;             // windowed seek bar, 254 x 10
-    QWidget *fullscreenpan = nullptr;   // the fullscreen control bar, 350 x 60
-    QWidget *pospan = nullptr;          // holds the fullscreen seek bar
-    QLabel *pbarfs = nullptr;           // fullscreen seek bar, 149 x 10
-    QLabel *time2 = nullptr;            // status text of the fullscreen bar
-    QToolButton *Image3 = nullptr;     // opens PopupMenu2
+    TSkinImage *sizer = nullptr;         // resize grip, 12 x 26
+    QWidget *Shape1 = nullptr;           // black backdrop of the video area
+    QWidget *videopanel = nullptr;
+    QWidget *engineSurface = nullptr;    // native child the engine draws into
+    QWidget *Panel3 = nullptr;           // holds the windowed seek bar
+    TSkinImage *pbar = nullptr;          // windowed seek bar, 254 x 10
+    QWidget *fullscreenpan = nullptr;    // the fullscreen control bar, 350 x 60 (own window)
+    TSkinImage *Image4 = nullptr;        // its background picture
+    TSkinImage *fsplay = nullptr;
+    TSkinImage *fsstop = nullptr;
+    QWidget *pospan = nullptr;           // holds the fullscreen seek bar
+    TSkinImage *pbarfs = nullptr;        // fullscreen seek bar, 149 x 10
+    TSkinImage *Image14 = nullptr;       // the picture behind `time2`
+    TSkinImage *time2 = nullptr;         // status text of the fullscreen bar
+    TSkinImage *Image5 = nullptr;        // volume button of the fullscreen bar
+    QWidget *volume = nullptr;           // volume pop-up of the control bar (own window)
+    TSkinImage *volumescroll = nullptr;
+    QWidget *volume2 = nullptr;          // volume pop-up of the fullscreen bar (own window)
+    TSkinImage *Image7 = nullptr;
     TShockwaveFlashEx *Player = nullptr;     // the menu scene
     TShockwaveFlashEx *flvplayer = nullptr;  // the video player scene
     QLabel *swfNotice = nullptr;             // shown for a site's own Flash movie
@@ -188,9 +251,18 @@ public:
         QRect window;
         QRect panel;
     } savedBounds;
+    bool sizing = false;
+    bool barDragging = false;
+    QPoint barDragStart;
+    int idleTicks = 0;
     QPoint lastPointer;
+    // The hidden pictures of the skin: the slider's empty track and its knob.
+    QPixmap volumescroll2;
+    QPixmap volumescrub;
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -201,6 +273,9 @@ private:
     void BuildControls();
     void BuildScenes();
     void BuildSeekBars();
+    void BuildFullscreenBar();
+    void BuildVolume();
+    void ConnectChrome();
     void ReadPlayerFields();
     void BuildMenus();
     Core *core() const;
@@ -208,6 +283,10 @@ private:
     QList<RedirectAction> pendingRedirects_;
     SeekBarPictures windowedBar_;
     SeekBarPictures fullscreenBar_;
+    QPixmap playStrip_;
+    QPixmap pauseStrip_;
+    QPoint moveOffset_;          // moving the window by a bar, where no system move exists
+    bool moving_ = false;
     bool shown_ = false;
     bool destroyed_ = false;
 };

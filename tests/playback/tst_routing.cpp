@@ -48,6 +48,38 @@ private slots:
         QCOMPARE(sites.requestCount(), 1);
     }
 
+    void theResolvedVideoPlaysAndItsFieldsAdvance()
+    {
+        const QString flv = TestMedia::Make(
+            QStringLiteral("routing-clip.flv"),
+            {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+             QStringLiteral("testsrc=size=320x240:rate=25:duration=8"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+             QStringLiteral("-i"), QStringLiteral("sine=frequency=440:sample_rate=44100:duration=8"),
+             QStringLiteral("-c:v"), QStringLiteral("flv1"), QStringLiteral("-c:a"), QStringLiteral("libmp3lame"),
+             QStringLiteral("-ar"), QStringLiteral("44100")});
+        LoopbackHttpServer sites;
+        sites.serve(QStringLiteral("http://www.youtube.com/watch?v=clip"),
+                    HttpResponse::text("<script>x(\"&video_id=clip0000000&t=TOKEN&fmt=5\");</script>"));
+        sites.servePrefix(QStringLiteral("http://www.youtube.com/get_video.php"),
+                          HttpResponse::file(flv, "video/x-flv"));
+        ScopedApplicationProxy proxy(sites.proxy());
+        QuietBoxes boxes;
+        ProgramFixture program;
+        TMainForm *main = program.main();
+        main->PlayMedia(QStringLiteral("http://www.youtube.com/watch?v=clip"));
+        QCOMPARE(main->mediaKind, QStringLiteral("flv"));
+        // The status timer copies the scene's fields into the window once a second.
+        QTRY_VERIFY_WITH_TIMEOUT(main->time->text().endsWith(QStringLiteral(" / 0:00:08")), kLong);
+        QTRY_VERIFY_WITH_TIMEOUT(main->time->text().startsWith(QStringLiteral("0:00:0"))
+                                     && !main->time->text().startsWith(QStringLiteral("0:00:00")),
+                                 kLong);
+        QTRY_COMPARE_WITH_TIMEOUT(main->flvplayer->GetVariable(QStringLiteral("controls.pctloadlbl.text")),
+                                  QStringLiteral("100"), kLong);
+        main->Button2Click();
+        QCOMPARE(main->mediaKind, QStringLiteral("stop"));
+        QVERIFY(!main->flvplayer->isVisible());
+    }
+
     void aRedirectToAPlayerAddressPlaysTheFile_data()
     {
         QTest::addColumn<QString>("file");

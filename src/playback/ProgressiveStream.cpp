@@ -1,0 +1,770 @@
+#include "playback/ProgressiveStream.h"
+
+#include "flash/MovieFiles.h"
+#include "platform/PageClient.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QQmlEngine>
+#include <QRandomGenerator>
+#include <QSignalBlocker>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryFile>
+
+#include <algorithm>
+#include <cstring>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr int kTagHeaderSize = 11;
+constexpr int kTagTrailerSize = 4;        // the size of the tag, repeated after it
+constexpr qint64 kParseChunk = 1 << 20;
+constexpr qint64 kServeChunk = 64 * 1024;
+constexpr qint64 kSocketHighWater = 256 * 1024; // queued bytes per connection before waiting
+constexpr int kMaxRequestHead = 16 * 1024;
+constexpr int kMaxViews = 16;
+
+enum TagType : quint8 { AudioTag = 8, VideoTag = 9, ScriptTag = 18 };
+
+quint32 be24(const uchar *p) { return (quint32(p[0]) << 16) | (quint32(p[1]) << 8) | p[2]; }
+quint32 be32(const uchar *p) { return (quint32(p[0]) << 24) | be24(p + 1); }
+
+// Just enough of AMF0 to read the length out of the metadata and step over the rest.
+class AmfReader
+{
+public:
+    explicit AmfReader(const QByteArray &bytes) : bytes_(bytes) {}
+
+    bool ok() const { return ok_; }
+    bool atEnd() const { return pos_ >= bytes_.size(); }
+
+    quint8 u8() { return quint8(take(1).at(0)); }
+    quint16 u16()
+    {
+        const QByteArray b = take(2);
+        return ok_ ? quint16((quint8(b[0]) << 8) | quint8(b[1])) : 0;
+    }
+    quint32 u32()
+    {
+        const QByteArray b = take(4);
+        return ok_ ? be32(reinterpret_cast<const uchar *>(b.constData())) : 0;
+    }
+    double number()
+    {
+        const QByteArray b = take(8);
+        if (!ok_)
+            return 0;
+        quint64 bits = 0;
+        for (char c : b)
+            bits = (bits << 8) | quint8(c);
+        double value;
+        std::memcpy(&value, &bits, sizeof value);
+        return value;
+    }
+    QByteArray text(qint64 length) { return take(length); }
+
+    // Steps over one value of the given type marker.
+    bool skipValue(quint8 type, int depth = 0)
+    {
+        if (depth > 16)
+            return ok_ = false;
+        switch (type) {
+        case 0: take(8); break;                    // number
+        case 1: take(1); break;                    // boolean
+        case 2: take(u16()); break;                // string
+        case 3: skipPairs(depth); break;           // object
+        case 5: case 6: break;                     // null, undefined
+        case 7: take(2); break;                    // reference
+        case 8: u32(); skipPairs(depth); break;    // associative array
+        case 10: {                                 // strict array
+            const quint32 count = u32();
+            for (quint32 i = 0; ok_ && i < count; ++i)
+                skipValue(u8(), depth + 1);
+            break;
+        }
+        case 11: take(10); break;                  // date
+        case 12: take(u32()); break;               // long string
+        default: ok_ = false;
+        }
+        return ok_;
+    }
+
+private:
+    void skipPairs(int depth)
+    {
+        while (ok_) {
+            const quint16 keyLength = u16();
+            take(keyLength);
+            const quint8 type = u8();
+            if (keyLength == 0 && type == 9)
+                return;
+            skipValue(type, depth + 1);
+        }
+    }
+
+    // count bytes; on a short read the reader fails and gives zeros for the small
+    // fields (at most 8 bytes), nothing for anything longer.
+    QByteArray take(qint64 count)
+    {
+        if (!ok_ || count < 0 || pos_ + count > bytes_.size()) {
+            ok_ = false;
+            return count >= 0 && count <= 8 ? QByteArray(int(count), '\0') : QByteArray();
+        }
+        const QByteArray part = bytes_.mid(pos_, count);
+        pos_ += count;
+        return part;
+    }
+
+    const QByteArray &bytes_;
+    qint64 pos_ = 0;
+    bool ok_ = true;
+};
+
+// The tag's bytes with its time set to 0.
+QByteArray atTimeZero(QByteArray tag)
+{
+    for (int i = 4; i < 8; ++i)
+        tag[i] = 0;
+    return tag;
+}
+
+QByteArray randomToken()
+{
+    QByteArray bytes(16, '\0');
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(bytes.data()), 4);
+    return bytes.toHex();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- the FLV index
+
+bool TFlvIndex::parseHeader(const QByteArray &bytes)
+{
+    const auto *p = reinterpret_cast<const uchar *>(bytes.constData());
+    const quint32 dataOffset = be32(p + 5);
+    if (!bytes.startsWith("FLV") || dataOffset < 9) {
+        notFlv_ = true;
+        return false;
+    }
+    isFlv_ = true;
+    headerFlags_ = p[4];
+    parsedEnd_ = qint64(dataOffset) + kTagTrailerSize;
+    return true;
+}
+
+void TFlvIndex::parse(QIODevice &file, qint64 available)
+{
+    if (notFlv_ || broken_)
+        return;
+    if (!isFlv_) {
+        if (available < 3)
+            return;
+        file.seek(0);
+        const QByteArray head = file.read(13);
+        if (!head.startsWith("FLV") && head.size() >= 3) {
+            notFlv_ = true;
+            return;
+        }
+        if (head.size() < 13 || !parseHeader(head))
+            return;
+    }
+
+    qint64 wanted = kParseChunk;
+    while (parsedEnd_ + kTagHeaderSize <= available) {
+        file.seek(parsedEnd_);
+        const QByteArray chunk = file.read(qMin(available - parsedEnd_, wanted));
+        const auto *base = reinterpret_cast<const uchar *>(chunk.constData());
+        qint64 pos = 0;
+        bool needMore = false;
+        while (pos + kTagHeaderSize <= chunk.size()) {
+            const uchar *p = base + pos;
+            const quint8 type = p[0] & 0x1f;
+            const qint64 dataSize = be24(p + 1);
+            const qint64 timeMs = qint64(be24(p + 4)) | (qint64(p[7]) << 24);
+            const qint64 tagSize = kTagHeaderSize + dataSize + kTagTrailerSize;
+            if (type != AudioTag && type != VideoTag && type != ScriptTag) {
+                // Not a tag: what follows is not indexed (it is still served, unchanged).
+                parsedEnd_ += pos;
+                broken_ = true;
+                return;
+            }
+            if (pos + tagSize > chunk.size()) {
+                // Incomplete in this chunk: read it whole next time if the file has it.
+                needMore = pos == 0 && parsedEnd_ + tagSize <= available;
+                wanted = qMax(kParseChunk, tagSize);
+                break;
+            }
+            const Tag tag{parsedEnd_ + pos, timeMs};
+            tags_.append(tag);
+            if (firstMediaOffset_ < 0 && type != ScriptTag)
+                firstMediaOffset_ = tag.offset;
+            lastTimeMs_ = qMax(lastTimeMs_, timeMs);
+            const uchar *body = p + kTagHeaderSize;
+            if (type == VideoTag && dataSize >= 1) {
+                if (!sawVideo_) {
+                    sawVideo_ = true;
+                    seekPoints_.clear(); // audio points stood in only while there was no video
+                }
+                const bool avcSetup = (body[0] & 0x0f) == 7 && dataSize >= 2 && body[1] == 0;
+                if (avcSetup) {
+                    if (videoSetup_.isEmpty())
+                        videoSetup_ = atTimeZero(chunk.mid(pos, tagSize));
+                } else if ((body[0] >> 4) == 1
+                           && (seekPoints_.isEmpty() || seekPoints_.last().timeMs <= timeMs)) {
+                    seekPoints_.append(tag);
+                }
+            } else if (type == AudioTag && dataSize >= 1) {
+                const bool aacSetup = (body[0] >> 4) == 10 && dataSize >= 2 && body[1] == 0;
+                if (aacSetup) {
+                    if (audioSetup_.isEmpty())
+                        audioSetup_ = atTimeZero(chunk.mid(pos, tagSize));
+                } else if (!sawVideo_ && !(headerFlags_ & 0x01)
+                           && (seekPoints_.isEmpty() || seekPoints_.last().timeMs <= timeMs)) {
+                    seekPoints_.append(tag);
+                }
+            } else if (type == ScriptTag && metaDuration_ <= 0) {
+                readMetadata(chunk.mid(pos + kTagHeaderSize, dataSize));
+            }
+            pos += tagSize;
+        }
+        parsedEnd_ += pos;
+        if (pos == 0 && !needMore)
+            return;
+    }
+}
+
+void TFlvIndex::readMetadata(const QByteArray &body)
+{
+    AmfReader amf(body);
+    if (amf.u8() != 2 || amf.text(amf.u16()) != "onMetaData")
+        return;
+    const quint8 container = amf.u8();
+    if (container == 8)
+        amf.u32();
+    else if (container != 3)
+        return;
+    while (amf.ok() && !amf.atEnd()) {
+        const QByteArray key = amf.text(amf.u16());
+        const quint8 type = amf.u8();
+        if (key.isEmpty() && type == 9)
+            return;
+        if (key == "duration" && type == 0) {
+            const double seconds = amf.number();
+            if (amf.ok() && std::isfinite(seconds) && seconds > 0)
+                metaDuration_ = seconds;
+            return;
+        }
+        if (!amf.skipValue(type))
+            return;
+    }
+}
+
+TFlvIndex::Tag TFlvIndex::seekPointAtOrBefore(qint64 timeMs) const
+{
+    if (seekPoints_.isEmpty())
+        return Tag{-1, 0};
+    auto after = std::upper_bound(seekPoints_.cbegin(), seekPoints_.cend(), timeMs,
+                                  [](qint64 t, const Tag &tag) { return t < tag.timeMs; });
+    return after == seekPoints_.cbegin() ? seekPoints_.first() : *(after - 1);
+}
+
+QByteArray TFlvIndex::streamHeader() const
+{
+    QByteArray header("FLV\x01", 4);
+    header += char(headerFlags_);
+    header += QByteArray("\x00\x00\x00\x09" "\x00\x00\x00\x00", 8);
+    return header;
+}
+
+QByteArray TFlvIndex::streamStart() const
+{
+    return streamHeader() + videoSetup_ + audioSetup_;
+}
+
+void TFlvIndex::shiftTimes(QByteArray &chunk, qint64 chunkOffset, qint64 baseMs) const
+{
+    if (baseMs <= 0 || chunk.isEmpty())
+        return;
+    const qint64 chunkEnd = chunkOffset + chunk.size();
+    // The first tag whose time field (bytes 4..7 of its header) may reach into the chunk.
+    auto it = std::lower_bound(tags_.cbegin(), tags_.cend(), chunkOffset - 7,
+                               [](const Tag &tag, qint64 at) { return tag.offset < at; });
+    for (; it != tags_.cend() && it->offset + 4 < chunkEnd; ++it) {
+        const quint32 t = quint32(qMax<qint64>(0, it->timeMs - baseMs));
+        const char field[4] = {char(t >> 16), char(t >> 8), char(t), char(t >> 24)};
+        for (int i = 0; i < 4; ++i) {
+            const qint64 at = it->offset + 4 + i - chunkOffset;
+            if (at >= 0 && at < chunk.size())
+                chunk[at] = field[i];
+        }
+    }
+}
+
+// ---------------------------------------------------------------- the stream
+
+struct TProgressiveStream::Connection {
+    QTcpSocket *socket = nullptr;
+    QByteArray request;
+    bool answered = false;
+    bool done = false;
+    View view;
+    qint64 pos = 0;
+    qint64 end = -1; // exclusive; -1: up to the stream's end, wherever that turns out to be
+};
+
+TProgressiveStream::TProgressiveStream(QObject *parent)
+    : QObject(parent)
+{
+}
+
+TProgressiveStream::~TProgressiveStream()
+{
+    const QSignalBlocker quiet(this); // nobody is to hear of a stream that is going away
+    close();
+}
+
+double TProgressiveStream::duration() const
+{
+    if (!index_.isFlv())
+        return std::numeric_limits<double>::quiet_NaN();
+    if (index_.metadataDuration() > 0)
+        return index_.metadataDuration();
+    if (complete_ && !index_.tags().isEmpty())
+        return index_.lastTimeMs() / 1000.0;
+    return std::numeric_limits<double>::quiet_NaN();
+}
+
+double TProgressiveStream::loadedSeconds() const
+{
+    if (!index_.isFlv())
+        return std::numeric_limits<double>::quiet_NaN();
+    return index_.lastTimeMs() / 1000.0;
+}
+
+bool TProgressiveStream::startServer()
+{
+    if (server_)
+        return server_->isListening();
+    server_ = new QTcpServer(this);
+    token_ = randomToken();
+    connect(server_, &QTcpServer::newConnection, this, &TProgressiveStream::acceptConnections);
+    return server_->listen(QHostAddress::LocalHost, 0);
+}
+
+void TProgressiveStream::open(const QString &address)
+{
+    if (address.isEmpty())
+        return;
+    if (address == address_ && !failed_ && (reply_ || complete_)) {
+        if (!source_.isEmpty())
+            serveView(startView());
+        return;
+    }
+    close();
+    address_ = address;
+    emit addressChanged();
+    if (!startServer()) {
+        fail();
+        return;
+    }
+    const QUrl url(address);
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+        startDownload(url);
+    else if (scheme == QLatin1String("file"))
+        openLocal(url.toLocalFile());
+    else
+        openLocal(QDir::fromNativeSeparators(address));
+}
+
+void TProgressiveStream::startDownload(const QUrl &url)
+{
+    QString folder = PrivateTempFolder();
+    if (folder.isEmpty())
+        folder = QDir::tempPath() + QLatin1Char('/');
+    download_ = std::make_unique<QTemporaryFile>(folder + QStringLiteral("stream-XXXXXX"));
+    if (!download_->open()) {
+        fail();
+        return;
+    }
+    reader_.setFileName(download_->fileName());
+    if (!reader_.open(QIODevice::ReadOnly)) {
+        fail();
+        return;
+    }
+    QNetworkRequest request = ProgramRequest(url);
+    // The bytes as the server has them: the lengths and offsets must be the file's.
+    request.setRawHeader("Accept-Encoding", "identity");
+    reply_ = manager_.get(request);
+    connect(reply_, &QNetworkReply::readyRead, this, &TProgressiveStream::onReadyRead);
+    connect(reply_, &QNetworkReply::finished, this, &TProgressiveStream::onFinished);
+}
+
+void TProgressiveStream::openLocal(const QString &path)
+{
+    reader_.setFileName(path);
+    if (!QFileInfo(path).isFile() || !reader_.open(QIODevice::ReadOnly)) {
+        fail();
+        return;
+    }
+    loaded_ = total_ = reader_.size();
+    complete_ = true;
+    dataArrived();
+}
+
+void TProgressiveStream::onReadyRead()
+{
+    if (!reply_)
+        return;
+    const int status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status >= 300) {
+        reply_->readAll(); // an error page or a redirect's body, not the media
+        return;
+    }
+    if (total_ == 0) {
+        const qint64 length = reply_->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+        if (length > 0)
+            total_ = length;
+    }
+    const QByteArray bytes = reply_->readAll();
+    if (bytes.isEmpty())
+        return;
+    if (download_->write(bytes) != bytes.size() || !download_->flush()) {
+        fail(); // the disk is full or gone: the stream ends where the file does
+        return;
+    }
+    loaded_ += bytes.size();
+    dataArrived();
+}
+
+void TProgressiveStream::onFinished()
+{
+    QNetworkReply *reply = reply_;
+    if (!reply)
+        return;
+    onReadyRead();
+    if (failed_)
+        return;
+    reply_ = nullptr;
+    reply->deleteLater();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (reply->error() != QNetworkReply::NoError || status >= 300) {
+        fail();
+        return;
+    }
+    complete_ = true;
+    total_ = loaded_;
+    dataArrived();
+}
+
+void TProgressiveStream::dropReply()
+{
+    if (!reply_)
+        return;
+    QNetworkReply *reply = reply_;
+    reply_ = nullptr;
+    reply->disconnect(this);
+    // A reply that has failed already ends by itself; aborting it would fail it twice.
+    if (reply->error() == QNetworkReply::NoError && !reply->isFinished())
+        reply->abort();
+    reply->deleteLater();
+}
+
+void TProgressiveStream::fail()
+{
+    dropReply();
+    failed_ = true;
+    // What was loaded stays playable; the connections end where it ends.
+    for (Connection *c : QList<Connection *>(connections_))
+        if (connections_.contains(c))
+            pump(c);
+    emit progressChanged();
+}
+
+void TProgressiveStream::dataArrived()
+{
+    if (index_.undecided() || index_.isFlv())
+        index_.parse(reader_, loaded_);
+    if (source_.isEmpty() && readyToServe())
+        serveView(startView());
+    for (Connection *c : QList<Connection *>(connections_))
+        if (connections_.contains(c))
+            pump(c);
+    emit progressChanged();
+}
+
+void TProgressiveStream::serveView(const View &view)
+{
+    View v = view;
+    v.id = ++nextViewId_;
+    views_.append(v);
+    while (views_.size() > kMaxViews)
+        views_.removeFirst();
+    offsetMs_ = v.baseMs;
+    source_ = QUrl(QStringLiteral("http://127.0.0.1:%1/%2/%3")
+                       .arg(server_->serverPort())
+                       .arg(QString::fromLatin1(token_))
+                       .arg(v.id));
+    emit sourceChanged();
+}
+
+// An FLV is served without its metadata: the player would take the keyframe index in it
+// for its own seeks, and the FLV demuxer mishandles those on a network stream. Lengths
+// and seeks are this class's business.
+TProgressiveStream::View TProgressiveStream::startView() const
+{
+    View view;
+    if (index_.isFlv() && index_.firstMediaOffset() > 0) {
+        view.prefix = index_.streamHeader();
+        view.fileStart = index_.firstMediaOffset();
+    }
+    return view;
+}
+
+bool TProgressiveStream::readyToServe() const
+{
+    if (complete_ || failed_)
+        return loaded_ > 0;
+    if (index_.isFlv())
+        return index_.firstMediaOffset() > 0;
+    return !index_.undecided() && loaded_ > 0;
+}
+
+double TProgressiveStream::seek(double seconds)
+{
+    if (!index_.isFlv() || source_.isEmpty() || !std::isfinite(seconds))
+        return -1;
+    const TFlvIndex::Tag point = index_.seekPointAtOrBefore(qint64(std::max(0.0, seconds) * 1000));
+    if (point.offset < 0)
+        return -1;
+    // At or before the first seek point: the media from its start, times unchanged.
+    View view = startView();
+    const bool fromStart = point.timeMs == index_.seekPoints().first().timeMs && seconds * 1000 <= point.timeMs;
+    if (!fromStart && point.timeMs > 0) {
+        view.prefix = index_.streamStart();
+        view.fileStart = point.offset;
+        view.baseMs = point.timeMs;
+    }
+    serveView(view);
+    return view.baseMs / 1000.0;
+}
+
+void TProgressiveStream::close()
+{
+    dropReply();
+    for (Connection *c : QList<Connection *>(connections_))
+        dropConnection(c);
+    reader_.close();
+    download_.reset();
+    index_.reset();
+    views_.clear();
+    const bool hadAddress = !address_.isEmpty();
+    const bool hadSource = !source_.isEmpty() || offsetMs_ != 0;
+    address_.clear();
+    source_.clear();
+    offsetMs_ = 0;
+    loaded_ = total_ = 0;
+    complete_ = failed_ = false;
+    if (hadAddress)
+        emit addressChanged();
+    if (hadSource)
+        emit sourceChanged();
+    emit progressChanged();
+}
+
+qint64 TProgressiveStream::availableFileBytes() const
+{
+    if (complete_ || failed_)
+        return loaded_;
+    if (index_.isFlv())
+        return index_.parsedEnd(); // tags whose times are known, so they can be shifted
+    return index_.undecided() ? 0 : loaded_;
+}
+
+qint64 TProgressiveStream::viewSize(const View &view) const
+{
+    const qint64 fileSize = total_ > 0 ? total_ : (complete_ ? loaded_ : -1);
+    if (fileSize < 0)
+        return -1;
+    return view.prefix.size() + qMax<qint64>(0, fileSize - view.fileStart);
+}
+
+QByteArray TProgressiveStream::readView(const View &view, qint64 pos, qint64 count)
+{
+    QByteArray out;
+    if (pos < view.prefix.size()) {
+        out = view.prefix.mid(pos, count);
+        pos += out.size();
+        count -= out.size();
+    }
+    if (count > 0) {
+        const qint64 filePos = view.fileStart + pos - view.prefix.size();
+        if (!reader_.seek(filePos))
+            return out;
+        QByteArray data = reader_.read(count);
+        index_.shiftTimes(data, filePos, view.baseMs);
+        out += data;
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------- the loopback server
+
+void TProgressiveStream::acceptConnections()
+{
+    while (QTcpSocket *socket = server_->nextPendingConnection()) {
+        auto *c = new Connection;
+        c->socket = socket;
+        connections_.append(c);
+        connect(socket, &QTcpSocket::readyRead, this, [this, c] {
+            if (connections_.contains(c))
+                readRequest(c);
+        });
+        connect(socket, &QTcpSocket::bytesWritten, this, [this, c] {
+            if (connections_.contains(c))
+                pump(c);
+        });
+        connect(socket, &QTcpSocket::disconnected, this, [this, c] {
+            if (connections_.contains(c))
+                dropConnection(c);
+        });
+        readRequest(c);
+    }
+}
+
+void TProgressiveStream::readRequest(Connection *c)
+{
+    c->request += c->socket->readAll();
+    if (c->answered)
+        return; // one request per connection; anything after it is ignored
+    const qsizetype headEnd = c->request.indexOf("\r\n\r\n");
+    if (headEnd < 0) {
+        if (c->request.size() > kMaxRequestHead)
+            dropConnection(c);
+        return;
+    }
+    answer(c, c->request.left(headEnd));
+}
+
+void TProgressiveStream::answer(Connection *c, const QByteArray &head)
+{
+    c->answered = true;
+    const QList<QByteArray> lines = head.split('\n');
+    const QList<QByteArray> requestLine = lines.first().trimmed().split(' ');
+    const QByteArray method = requestLine.value(0);
+    const QByteArray target = requestLine.value(1);
+    QByteArray range;
+    for (const QByteArray &line : lines) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0 && line.left(colon).trimmed().toLower() == "range")
+            range = line.mid(colon + 1).trimmed();
+    }
+
+    const auto refuse = [c](const QByteArray &status, const QByteArray &extra = {}) {
+        c->socket->write("HTTP/1.1 " + status + "\r\n" + extra
+                         + "Content-Length: 0\r\nConnection: close\r\n\r\n");
+        c->done = true;
+        c->socket->disconnectFromHost();
+    };
+    if (method != "GET" && method != "HEAD")
+        return refuse("405 Method Not Allowed");
+    const QByteArray prefix = "/" + token_ + "/";
+    bool numberOk = false;
+    const int id = target.startsWith(prefix) ? target.mid(prefix.size()).toInt(&numberOk) : 0;
+    const auto view = std::find_if(views_.cbegin(), views_.cend(),
+                                   [id](const View &v) { return v.id == id; });
+    if (!numberOk || view == views_.cend())
+        return refuse("404 Not Found");
+    c->view = *view;
+
+    const qint64 size = viewSize(c->view);
+    QByteArray status = "200 OK";
+    QByteArray headers = "Content-Type: "
+                         + QByteArray(index_.isFlv() ? "video/x-flv" : "application/octet-stream")
+                         + "\r\n";
+    if (size >= 0) {
+        qint64 first = 0;
+        qint64 last = size - 1;
+        if (range.startsWith("bytes=") && !range.contains(',')) {
+            const QList<QByteArray> bounds = range.mid(6).split('-');
+            bool firstOk = false;
+            bool lastOk = false;
+            const qint64 from = bounds.value(0).toLongLong(&firstOk);
+            const qint64 to = bounds.value(1).toLongLong(&lastOk);
+            if (firstOk) {
+                if (from >= size)
+                    return refuse("416 Range Not Satisfiable",
+                                  "Content-Range: bytes */" + QByteArray::number(size) + "\r\n");
+                first = from;
+                if (lastOk && to >= from)
+                    last = qMin(to, size - 1);
+                status = "206 Partial Content";
+                headers += "Content-Range: bytes " + QByteArray::number(first) + "-"
+                           + QByteArray::number(last) + "/" + QByteArray::number(size) + "\r\n";
+            }
+        }
+        headers += "Accept-Ranges: bytes\r\nContent-Length: " + QByteArray::number(last - first + 1)
+                   + "\r\n";
+        c->pos = first;
+        c->end = last + 1;
+    }
+    c->socket->write("HTTP/1.1 " + status + "\r\n" + headers + "Connection: close\r\n\r\n");
+    if (method == "HEAD") {
+        c->done = true;
+        c->socket->disconnectFromHost();
+        return;
+    }
+    pump(c);
+}
+
+void TProgressiveStream::pump(Connection *c)
+{
+    if (!c->answered || c->done)
+        return;
+    const qint64 size = c->end >= 0 ? c->end : std::numeric_limits<qint64>::max();
+    while (c->socket->bytesToWrite() < kSocketHighWater) {
+        const qint64 available = c->view.prefix.size()
+                                 + qMax<qint64>(0, availableFileBytes() - c->view.fileStart);
+        const bool nothingMore = c->pos >= size || (c->pos >= available && (complete_ || failed_));
+        if (nothingMore) {
+            c->done = true;
+            c->socket->disconnectFromHost(); // after the queued bytes have gone
+            return;
+        }
+        if (c->pos >= available)
+            return; // more comes with the download
+        const QByteArray bytes = readView(c->view, c->pos, std::min({kServeChunk, available - c->pos, size - c->pos}));
+        if (bytes.isEmpty()) {
+            c->done = true;
+            c->socket->disconnectFromHost();
+            return;
+        }
+        c->socket->write(bytes);
+        c->pos += bytes.size();
+    }
+}
+
+void TProgressiveStream::dropConnection(Connection *c)
+{
+    connections_.removeOne(c);
+    c->socket->disconnect(this);
+    c->socket->abort();
+    c->socket->deleteLater();
+    delete c;
+}
+
+void RegisterPlayerSceneTypes()
+{
+    static bool registered = false;
+    if (registered)
+        return;
+    registered = true;
+    qmlRegisterType<TProgressiveStream>("Vistrella.Player", 1, 0, "ProgressiveStream");
+}

@@ -1,0 +1,192 @@
+#pragma once
+#include <QByteArray>
+#include <QFile>
+#include <QList>
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+#include <memory>
+
+class QNetworkReply;
+class QTcpServer;
+class QTcpSocket;
+class QTemporaryFile;
+
+// What the FLV tags of a download tell, learnt tag by tag as the bytes arrive: where each
+// tag starts and its time, the keyframes a stream can start at, the codec set-up tags a
+// decoder needs before anything else, and the length from the metadata.
+class TFlvIndex
+{
+public:
+    struct Tag {
+        qint64 offset = 0;  // of the tag header in the file
+        qint64 timeMs = 0;
+    };
+
+    // Reads the complete tags in [parsedEnd(), available) from file.
+    void parse(QIODevice &file, qint64 available);
+    void reset() { *this = TFlvIndex(); }
+
+    bool isFlv() const { return isFlv_; }
+    // False once the bytes have shown not to be an FLV stream.
+    bool undecided() const { return !isFlv_ && !notFlv_; }
+    // End of the last complete tag (with its trailing size field).
+    qint64 parsedEnd() const { return parsedEnd_; }
+    qint64 lastTimeMs() const { return lastTimeMs_; }
+    // Seconds from the metadata; 0 when it has none (yet).
+    double metadataDuration() const { return metaDuration_; }
+    const QList<Tag> &seekPoints() const { return seekPoints_; }
+    const QList<Tag> &tags() const { return tags_; }
+
+    // The last seek point at or before timeMs (the first one when all are later);
+    // an offset of -1 when there is none yet.
+    Tag seekPointAtOrBefore(qint64 timeMs) const;
+    // Where the first audio or video tag starts; -1 until one is complete.
+    qint64 firstMediaOffset() const { return firstMediaOffset_; }
+    // An FLV header (with the file's audio and video flags) and no tags.
+    QByteArray streamHeader() const;
+    // The header and the codec set-up tags, at time 0: the start of a stream that goes
+    // on with the tags from a seek point.
+    QByteArray streamStart() const;
+    // Rewrites the times of the tags whose headers lie (partly) in chunk, which holds the
+    // file's bytes from chunkOffset on, to their time minus baseMs (never below 0).
+    void shiftTimes(QByteArray &chunk, qint64 chunkOffset, qint64 baseMs) const;
+
+private:
+    bool parseHeader(const QByteArray &bytes);
+    void readMetadata(const QByteArray &body);
+
+    bool isFlv_ = false;
+    bool notFlv_ = false;
+    bool broken_ = false;           // bytes that are no tag were met
+    quint8 headerFlags_ = 0;
+    qint64 parsedEnd_ = 0;
+    qint64 lastTimeMs_ = 0;
+    qint64 firstMediaOffset_ = -1;
+    double metaDuration_ = 0;
+    bool sawVideo_ = false;
+    QList<Tag> tags_;
+    QList<Tag> seekPoints_;       // video keyframes; audio tags while no video was seen
+    QByteArray videoSetup_;       // AVC sequence header tag
+    QByteArray audioSetup_;       // AAC sequence header tag
+};
+
+// A progressive download played through a loopback HTTP server.
+//
+// open(address) fetches an http(s) address into a private temporary file (or takes a
+// local file as it is) and serves it on 127.0.0.1 with Range support; the media player
+// plays `source`. For an FLV stream the tags are indexed as they arrive, and seek()
+// serves a fresh stream that starts at the keyframe at or before the asked time, so a
+// seek lands where asked even in an FLV without an index of its own. The media time at
+// the start of the served stream is `offset`: the time shown is offset + the player's
+// position. Other streams are served whole and the player seeks in them by Range.
+//
+// The served addresses carry a random token, so other local users cannot read the stream.
+class TProgressiveStream : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString address READ address NOTIFY addressChanged)
+    Q_PROPERTY(QUrl source READ source NOTIFY sourceChanged)
+    Q_PROPERTY(double offset READ offset NOTIFY sourceChanged)
+    Q_PROPERTY(double bytesLoaded READ bytesLoaded NOTIFY progressChanged)
+    Q_PROPERTY(double bytesTotal READ bytesTotal NOTIFY progressChanged)
+    Q_PROPERTY(bool complete READ complete NOTIFY progressChanged)
+    Q_PROPERTY(bool failed READ failed NOTIFY progressChanged)
+    Q_PROPERTY(bool flv READ flv NOTIFY progressChanged)
+    Q_PROPERTY(double duration READ duration NOTIFY progressChanged)
+    Q_PROPERTY(double loadedSeconds READ loadedSeconds NOTIFY progressChanged)
+public:
+    explicit TProgressiveStream(QObject *parent = nullptr);
+    ~TProgressiveStream() override;
+
+    QString address() const { return address_; }
+    // Empty until the first bytes are in.
+    QUrl source() const { return source_; }
+    double offset() const { return offsetMs_ / 1000.0; }
+    double bytesLoaded() const { return double(loaded_); }
+    // 0 while the length is unknown.
+    double bytesTotal() const { return double(total_); }
+    bool complete() const { return complete_; }
+    bool failed() const { return failed_; }
+    bool flv() const { return index_.isFlv(); }
+    // Seconds: an FLV's metadata length, else the time of its last tag once complete;
+    // NaN when unknown (and always for other kinds, whose length the player knows).
+    double duration() const;
+    // Seconds of FLV media in the loaded part; NaN for other kinds.
+    double loadedSeconds() const;
+
+    // Plays address from its start: a new download unless it is the one already loaded
+    // or loading, in which case only a new stream from the start is served.
+    Q_INVOKABLE void open(const QString &address);
+    // FLV: serves a stream from the keyframe at or before seconds (within the loaded
+    // part) and returns the time it starts at; -1 when this stream cannot do that (not
+    // an FLV, nothing loaded yet): the player then seeks itself.
+    Q_INVOKABLE double seek(double seconds);
+    // Ends the download and the serving.
+    Q_INVOKABLE void close();
+
+    // Connections being served now (for tests).
+    int activeConnections() const { return int(connections_.size()); }
+
+signals:
+    void addressChanged();
+    void sourceChanged();
+    void progressChanged();
+
+private:
+    struct View {
+        int id = 0;
+        QByteArray prefix;   // bytes served before the file's
+        qint64 fileStart = 0;
+        qint64 baseMs = 0;   // subtracted from the tag times
+    };
+    struct Connection;
+
+    bool startServer();
+    void startDownload(const QUrl &url);
+    void openLocal(const QString &path);
+    void onReadyRead();
+    void onFinished();
+    void fail();
+    void dropReply();
+    void dataArrived();
+    void serveView(const View &view);
+    // The stream from the media's start.
+    View startView() const;
+    bool readyToServe() const;
+
+    void acceptConnections();
+    void readRequest(Connection *c);
+    void answer(Connection *c, const QByteArray &head);
+    void pump(Connection *c);
+    void dropConnection(Connection *c);
+
+    qint64 availableFileBytes() const;
+    qint64 viewSize(const View &view) const;     // -1 while unknown
+    QByteArray readView(const View &view, qint64 pos, qint64 count);
+
+    QString address_;
+    QUrl source_;
+    qint64 offsetMs_ = 0;
+    qint64 loaded_ = 0;
+    qint64 total_ = 0;
+    bool complete_ = false;
+    bool failed_ = false;
+
+    QNetworkAccessManager manager_;
+    QPointer<QNetworkReply> reply_;
+    std::unique_ptr<QTemporaryFile> download_;
+    QFile reader_;
+    TFlvIndex index_;
+
+    QTcpServer *server_ = nullptr;
+    QByteArray token_;
+    QList<View> views_;
+    int nextViewId_ = 0;
+    QList<Connection *> connections_;
+};
+
+// Makes the player scene's own types known to QML (module "Vistrella.Player" 1.0).
+void RegisterPlayerSceneTypes();
