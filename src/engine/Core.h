@@ -78,8 +78,7 @@ public:
     QStringList priorityNames;
     quint32 exitCode = 0;
 
-    // The command sent last and how many were sent in this program run (diagnostics).
-    QString lastCommand;
+    // How many commands were sent in this program run (diagnostics).
     int commandsSent = 0;
     // The argument vector of the last start.
     QStringList lastArguments;
@@ -99,7 +98,6 @@ private:
     void Log(const QString &line);
     void LogBytes(const QByteArray &line);
     void ReportLaunchFailure(int code, const QString &message);
-    void ForgetThreads();
 
     EngineHost *host_ = nullptr;
     QPointer<LogMemo> log_;

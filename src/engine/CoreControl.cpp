@@ -21,7 +21,6 @@ void Core::SendEngineCommand(const QString &text)
     // The pipe does not block: an engine that stops reading loses commands instead of
     // freezing the window.
     WriteWithoutBlocking(inputPipe, text.toUtf8() + '\n');
-    lastCommand = text;
     ++commandsSent;
     emit commandSent(text);
 }

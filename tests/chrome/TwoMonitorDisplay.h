@@ -73,31 +73,30 @@ public:
 
     quint32 atom(const QByteArray &name)
     {
-        QByteArray r;
-        r.append(char(16));
-        r.append('\0');
-        put16(r, quint16(2 + (name.size() + 3) / 4));
-        put16(r, quint16(name.size()));
-        put16(r, 0);
-        r += pad4(name);
-        const QByteArray reply = request(r);
+        const QByteArray reply = request(namedRequest(16, name));   // InternAtom
         return reply.size() >= 12 ? get32(reply, 8) : 0;
     }
 
     int extension(const QByteArray &name)
     {
+        const QByteArray reply = request(namedRequest(98, name));   // QueryExtension
+        return reply.size() >= 10 && reply.at(8) ? quint8(reply.at(9)) : -1;
+    }
+
+private:
+    // A request whose only argument is a name: opcode, length, the name padded to 4.
+    static QByteArray namedRequest(quint8 opcode, const QByteArray &name)
+    {
         QByteArray r;
-        r.append(char(98));
+        r.append(char(opcode));
         r.append('\0');
         put16(r, quint16(2 + (name.size() + 3) / 4));
         put16(r, quint16(name.size()));
         put16(r, 0);
         r += pad4(name);
-        const QByteArray reply = request(r);
-        return reply.size() >= 10 && reply.at(8) ? quint8(reply.at(9)) : -1;
+        return r;
     }
 
-private:
     QByteArray read(int n)
     {
         QByteArray out;

@@ -6,6 +6,7 @@
 #include "common/LoopbackHttpServer.h"
 #include "common/ProgramFixture.h"
 #include "common/TestMedia.h"
+#include "common/TestSupport.h"
 #include "engine/Core.h"
 #include "flash/ShockwaveFlashEx.h"
 #include "platform/Dialogs.h"
@@ -15,13 +16,6 @@
 namespace {
 constexpr int kLong = 30000;
 
-struct QuietBoxes {
-    QuietBoxes()
-    {
-        Dialogs::SetHandlerForTesting([](const Dialogs::Request &) { return Dialogs::Answer::Ok; });
-    }
-    ~QuietBoxes() { Dialogs::SetHandlerForTesting({}); }
-};
 } // namespace
 
 class RoutingTest : public QObject
@@ -35,7 +29,7 @@ private slots:
                     HttpResponse::text("<html><script>var swfArgs = {hl:'en'}; "
                                        "player.setup(\"&video_id=dQw4w9WgXcQ&t=OEgsToPDskJ&fmt=5\");</script>"));
         ScopedApplicationProxy proxy(sites.proxy());
-        QuietBoxes boxes;
+        BoxRecorder boxes;
         ProgramFixture program;
         TMainForm *main = program.main();
         main->PlayMedia(QStringLiteral("http://www.youtube.com/watch?v=abc"));
@@ -63,7 +57,7 @@ private slots:
         sites.servePrefix(QStringLiteral("http://www.youtube.com/get_video.php"),
                           HttpResponse::file(flv, "video/x-flv"));
         ScopedApplicationProxy proxy(sites.proxy());
-        QuietBoxes boxes;
+        BoxRecorder boxes;
         ProgramFixture program;
         TMainForm *main = program.main();
         main->PlayMedia(QStringLiteral("http://www.youtube.com/watch?v=clip"));
@@ -100,7 +94,7 @@ private slots:
                     HttpResponse::redirect(("http://player.example/flvplayer.swf?file=" + file).toUtf8()));
         sites.serve(QStringLiteral("http://player.example/flvplayer.swf"), HttpResponse::text("swf"));
         ScopedApplicationProxy proxy(sites.proxy());
-        QuietBoxes boxes;
+        BoxRecorder boxes;
         ProgramFixture program;
         TMainForm *main = program.main();
         main->PlayMedia(QStringLiteral("http://www.tv-links.example/show/1"));
@@ -118,7 +112,7 @@ private slots:
         TestMedia::ShortVideo();
         LoopbackHttpServer files;
         files.serve(QStringLiteral("/clip.avi"), HttpResponse::file(TestMedia::ShortVideo(), "video/x-msvideo"));
-        QuietBoxes boxes;
+        BoxRecorder boxes;
         ProgramFixture program;
         TMainForm *main = program.main();
 
@@ -140,7 +134,7 @@ private slots:
         LoopbackHttpServer sites;
         sites.serve(QStringLiteral("http://www.veoh.com/videos/v1"), HttpResponse::error(404));
         ScopedApplicationProxy proxy(sites.proxy());
-        QuietBoxes boxes;
+        BoxRecorder boxes;
         ProgramFixture program;
         TMainForm *main = program.main();
         const QString kind = main->mediaKind;
@@ -156,7 +150,7 @@ private slots:
         sites.serve(QStringLiteral("http://www.veoh.com/videos/v2"),
                     HttpResponse::text("<link rel=\"video_src\" href=\"http://www.veoh.com/player.swf?id=v2\"/>"));
         ScopedApplicationProxy proxy(sites.proxy());
-        QuietBoxes boxes;
+        BoxRecorder boxes;
         ProgramFixture program;
         TMainForm *main = program.main();
         main->PlayMedia(QStringLiteral("http://www.veoh.com/videos/v2"));
