@@ -312,7 +312,9 @@ void TestProgressiveStream::servesWhileDownloading()
 
     // The served stream follows the download to its end.
     const QList<FlvTag> served = parseFlv(fetch(stream.source()).body);
-    QVERIFY(stream.complete());
+    // The served stream ends with the last byte received; the download reports its end
+    // a moment later, when its reply finishes.
+    QTRY_VERIFY_WITH_TIMEOUT(stream.complete(), kLong);
     QCOMPARE(served.size(), parseFlv(bytes).size() - 1); // without the metadata
     QVERIFY(loaded.size() > 5);
     QVERIFY(std::is_sorted(loaded.cbegin(), loaded.cend()));

@@ -39,7 +39,12 @@ private slots:
         // The key is the 15 characters after the marker, the token runs to the next "&".
         QCOMPARE(main->flvplayer->GetVariable(QStringLiteral("url")),
                  QStringLiteral("http://www.youtube.com/get_video.php?video_id=dQw4w9WgXcQ&t=O&t=OEgsToPDskJ&.flv"));
-        QCOMPARE(sites.requestCount(), 1);
+        // The page was fetched once. The player scene may already be asking for the video
+        // itself, so only the page's requests count.
+        int pageRequests = 0;
+        for (const RecordedRequest &request : sites.requests())
+            pageRequests += request.path.startsWith(QStringLiteral("/watch")) ? 1 : 0;
+        QCOMPARE(pageRequests, 1);
     }
 
     void theResolvedVideoPlaysAndItsFieldsAdvance()
