@@ -17,9 +17,9 @@ inline constexpr char WriteFailureMessage[] =
 // What a refused removal or replacement shows: the lines where entry k must be are not
 // that entry, so editing them by position would damage the list.
 inline constexpr char ListLayoutMessage[] =
-    "This entry was not changed: the list file is not laid out the way Vistrella writes it "
-    "(for example it has an extra blank line), and changing it by position would damage the "
-    "list. The file was left as it is.";
+    "Vistrella left this list as it is: the list file is not laid out the way Vistrella "
+    "writes it (for example it has an extra blank line), so the entry cannot be removed or "
+    "changed without damaging the list.";
 
 enum class ListFileResult {
     Saved,       // the file was written
