@@ -25,6 +25,8 @@ void reportSave(ListFileResult result)
 {
     if (result == ListFileResult::SaveFailed)
         Dialogs::Notice(nullptr, WriteFailureMessage);
+    else if (result == ListFileResult::NotInLayout)
+        Dialogs::Notice(nullptr, ListLayoutMessage);
 }
 
 bool confirmDelete()
@@ -47,11 +49,9 @@ int entryIndex(const QString &argument)
 
 } // namespace
 
-bool CheckLink(QString address)
+bool CheckLink(const QString &address)
 {
-    if (!address.toLower().contains(QLatin1String("http://")))
-        address.prepend(QStringLiteral("http://"));
-    const int status = CheckLinkStatus(address, 30000);
+    const int status = CheckLinkStatus(AddressWithScheme(address), 30000);
     return status == 200 || status == 302;
 }
 

@@ -7,6 +7,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QUrl>
 #include <memory>
@@ -57,6 +58,15 @@ Headers ReadHeaders(QNetworkAccessManager &manager, const QUrl &url, int timeout
 }
 
 } // namespace
+
+QString AddressWithScheme(const QString &address)
+{
+    // A scheme is a letter, then letters, digits, "+", "-" or ".", then "://".
+    static const QRegularExpression scheme(QStringLiteral("\\A[A-Za-z][A-Za-z0-9+.-]*://"));
+    if (scheme.match(address).hasMatch())
+        return address;
+    return QStringLiteral("http://") + address;
+}
 
 int CheckLinkStatus(const QString &url, int timeoutMs)
 {

@@ -9,3 +9,7 @@
 // not a web address, too many redirects, or no answer within timeoutMs). Blocks the
 // calling thread; on the main thread user input stays queued while it waits.
 int CheckLinkStatus(const QString &url, int timeoutMs);
+
+// The address as the link check asks for it: unchanged when it names its scheme
+// ("https://...", "HTTP://..."), else with "http://" in front ("www.example.com/a.avi").
+QString AddressWithScheme(const QString &address);

@@ -1,13 +1,13 @@
 #include "platform/PageClient.h"
 
 #include "platform/ProgramError.h"
+#include "platform/TextDecoding.h"
 
 #include <QEventLoop>
 #include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QScopeGuard>
-#include <QStringDecoder>
 #include <QTimer>
 #include <QUrl>
 #include <memory>
@@ -51,11 +51,7 @@ QUrl RedirectDestination(const QNetworkReply &reply)
 
 QString PageBytesToText(const QByteArray &bytes)
 {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = utf8.decode(bytes);
-    if (!utf8.hasError())
-        return text;
-    return QString::fromLatin1(bytes);
+    return DecodeText(bytes);
 }
 
 TPageClient::TPageClient(QObject *parent)

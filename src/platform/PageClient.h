@@ -73,5 +73,5 @@ bool IsWebAddress(const QUrl &url);
 // resolved against the reply's address; an empty address for any other answer.
 QUrl RedirectDestination(const QNetworkReply &reply);
 
-// Page bytes as text: UTF-8 when they are valid UTF-8, otherwise Latin-1 (byte for byte).
+// Page bytes as text, decoded as the program decodes its files (DecodeText).
 QString PageBytesToText(const QByteArray &bytes);

@@ -45,6 +45,27 @@ QString goDivxLink(const QString &page)
     return Copy(rest, 19, q - 11);
 }
 
+// The player's video file on a tv-links page (rule c): after "videoFile:" and its blanks
+// the link, up to the next comma, or up to its closing quote when it stands in quotes.
+// Only called when the page contains the marker.
+QString videoFileLink(const QString &page)
+{
+    const QString marker = QStringLiteral("videoFile:");
+    QString rest = Copy(page, Pos(marker, page) + marker.size(), page.size());
+    qsizetype start = 0;
+    while (start < rest.size() && (rest.at(start) == u' ' || rest.at(start) == u'\t'))
+        ++start;
+    rest.remove(0, start);
+    if (rest.startsWith(u'"') || rest.startsWith(u'\'')) {
+        const qsizetype close = rest.indexOf(rest.front(), 1);
+        if (close > 0)
+            return rest.mid(1, close - 1);
+        rest.remove(0, 1);
+    }
+    const qsizetype comma = rest.indexOf(u',');
+    return comma >= 0 ? rest.left(comma).trimmed() : QString();
+}
+
 // Where the download folder's files are: the path with backslashes, and the same
 // with this platform's separator.
 bool isDownloadedFile(const QString &address)
@@ -106,13 +127,8 @@ TvLinksDecision DecideTvLinks(const QString &page)
     }
     if (Contains(page, QStringLiteral("go.divx")))
         return {'b', TvLinksAction::EngineDivx, goDivxLink(page)};
-    if (Contains(page, QStringLiteral("videoFile:"))) {
-        // Positions 19 to q + 7 of the rest, the same count as rule b's cut.
-        const qsizetype p = Pos(QStringLiteral("videoFile: "), page);
-        const QString rest = Copy(page, p, page.size());
-        const qsizetype q = Pos(QStringLiteral(","), rest);
-        return {'c', TvLinksAction::FlashVideo, Copy(rest, 19, q - 11)};
-    }
+    if (Contains(page, QStringLiteral("videoFile:")))
+        return {'c', TvLinksAction::FlashVideo, videoFileLink(page)};
     if (Contains(page, GubaDomain())) {
         // The text between the value marker and the next value end.
         const qsizetype p = Pos(ValueMarker, page);

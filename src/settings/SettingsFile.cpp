@@ -1,13 +1,13 @@
 #include "settings/SettingsFile.h"
 
 #include "platform/SecretProtection.h"
+#include "platform/TextDecoding.h"
+#include "platform/WholeFileWrite.h"
 #include "shell/ProgramFolder.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
-#include <QSaveFile>
-#include <QStringDecoder>
 
 #include <limits>
 
@@ -67,19 +67,9 @@ QByteArray lineEndingOf(const Lines &lines)
 #endif
 }
 
-// Text from the file: UTF-8, or Latin-1 where the bytes are not valid UTF-8.
-QString decodeText(const QByteArray &bytes)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return QString::fromLatin1(bytes);
-    return text;
-}
-
 bool sameName(const QByteArray &inFile, const QString &wanted)
 {
-    return decodeText(inFile).compare(wanted, Qt::CaseInsensitive) == 0;
+    return DecodeText(inFile).compare(wanted, Qt::CaseInsensitive) == 0;
 }
 
 enum class LineKind { Other, Section, Key };
@@ -273,7 +263,7 @@ QString TIniFile::ReadString(const QString &section, const QString &key,
 {
     QByteArray raw;
     if (readRaw(section, key, &raw))
-        return decodeText(raw);
+        return DecodeText(raw);
     return defaultValue;
 }
 
@@ -345,23 +335,9 @@ bool TIniFile::writeRaw(const QString &section, const QString &key, const QByteA
         lines.eol.append(eol);
     }
 
-    // Written beside the old file and renamed over it: a failure leaves the old one.
-    QSaveFile out(fileName_);
-    if (!out.open(QIODevice::WriteOnly)) {
-        lastError_ = out.errorString();
-        return false;
-    }
-    const QByteArray text = joinLines(lines);
-    if (out.write(text) != text.size()) {
-        lastError_ = out.errorString();
-        out.cancelWriting();
-        return false;
-    }
-    if (!out.commit()) {
-        lastError_ = out.errorString();
-        return false;
-    }
-    return true;
+    // Written beside the old file and renamed over it once it is on the disk: a failure
+    // (a full disk above all) leaves the old file whole.
+    return WriteWholeFile(fileName_, joinLines(lines), &lastError_);
 }
 
 QString SettingsFilePath()

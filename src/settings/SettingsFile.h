@@ -11,8 +11,9 @@
 // - Lines that are neither (garbage, ";" comments, keys before any section) are ignored when
 //   reading and kept byte for byte when writing, as are all other sections and keys.
 // - Integers are decimal text, booleans 1 and 0 (any other integer reads as true, as Delphi's
-//   TIniFile does), strings are stored as they are, in UTF-8 (a file written elsewhere in an
-//   8-bit code page is read as Latin-1 where it is not valid UTF-8).
+//   TIniFile does), strings are stored as they are, in UTF-8. Values are read with
+//   DecodeText, so a line the earlier Windows program wrote in its code page (Windows-1252)
+//   reads right; a write puts its own line in UTF-8 and leaves every other line's bytes.
 // - A value read with a matching pair of double or single quotes around it loses that pair
 //   (as GetPrivateProfileString does). So that every string survives a round trip, a value
 //   with blanks at either end, or one that starts and ends with the same quote character, is
@@ -23,9 +24,10 @@
 //   line break, and for empty names.
 //
 // No value is cached: every read reads the file, and every write reads it, changes the one
-// line and writes the whole file to a temporary file in the same folder that is then renamed
-// over the old one (QSaveFile). A failed write returns false and leaves the old file as it
-// was. A file that exists but cannot be read is never overwritten (the write fails).
+// line and replaces the whole file with WriteWholeFile (a temporary file beside it, on the
+// disk before it is renamed over the old one). A failed write (a full disk too) returns
+// false with the reason in LastError and leaves the old file exactly as it was. A file
+// that exists but cannot be read is never overwritten (the write fails).
 //
 // Reads never fail: a missing file, section or key, a value that is not a decimal integer or
 // does not fit into an int, yields the default.

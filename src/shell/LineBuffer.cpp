@@ -1,11 +1,11 @@
 #include "shell/LineBuffer.h"
 
 #include "platform/ProgramError.h"
+#include "platform/TextDecoding.h"
+#include "platform/WholeFileWrite.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
-#include <QStringDecoder>
 
 namespace {
 
@@ -31,15 +31,6 @@ QStringList splitLines(const QString &text)
     return lines;
 }
 
-QString decodeFileText(const QByteArray &bytes)
-{
-    QStringDecoder utf8(QStringDecoder::Utf8); // drops a leading byte-order mark
-    QString text = utf8(bytes);
-    if (utf8.hasError())
-        text = QString::fromLatin1(bytes);
-    return text;
-}
-
 } // namespace
 
 void TLineBuffer::LoadFromFile(const QString &path)
@@ -52,23 +43,12 @@ void TLineBuffer::LoadFromFile(const QString &path)
     if (file.error() != QFileDevice::NoError)
         throw ProgramError(QStringLiteral("Cannot read file \"%1\". %2")
                                .arg(QDir::toNativeSeparators(path), file.errorString()));
-    lines_ = splitLines(decodeFileText(bytes));
+    lines_ = splitLines(DecodeText(bytes));
 }
 
 bool TLineBuffer::SaveToFile(const QString &path) const
 {
-    // QSaveFile writes beside the target and renames only after everything was written.
-    // Unbuffered, so a failing write (disk full, size limit) shows in write()'s result:
-    // an error met only while commit() flushes its buffer does not stop the rename.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return false;
-    const QByteArray bytes = Text().toUtf8();
-    if (file.write(bytes) != bytes.size() || file.error() != QFileDevice::NoError) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return WriteWholeFile(path, Text().toUtf8());
 }
 
 QString TLineBuffer::Text() const

@@ -8,10 +8,10 @@
 // On disk every line ends with CR LF (the last one too) and there is no byte-order mark.
 // Reading accepts CR LF, a lone LF or a lone CR as a line end.
 //
-// Encoding: text is written as UTF-8, the encoding the list files declare. A file that
-// is not valid UTF-8 (written by an older 8-bit program, or foreign) is read byte for
-// byte as Latin-1, so none of its characters turns into a replacement mark when it is
-// written back.
+// Encoding: text is read with DecodeText (UTF-8, and Windows-1252 for the lines of the
+// earlier Windows program) and always written back as UTF-8, the encoding the list files
+// declare. So a file that held both ends up all UTF-8, every character as it was read:
+// nothing turns into a replacement mark or a control character on the way.
 class TLineBuffer
 {
 public:

@@ -21,6 +21,8 @@ struct ListLayout
     QString entryTag;   // the entry's start tag without indent
     QString entryEnd;
     int linesPerEntry;
+
+    QString entryEndTag() const { return entryEnd.trimmed(); }
 };
 
 const ListLayout LocalContentLayout{
@@ -79,12 +81,35 @@ int entryCount(const TLineBuffer &buffer, const ListLayout &layout)
     return bodyLines < 0 ? 0 : bodyLines / layout.linesPerEntry;
 }
 
+// Whether the lines the fixed layout gives entry k hold exactly the k-th entry of the
+// file: its start tag (whatever its indent) first, its end tag last, no other start or
+// end tag in between, and k start tags before it.
+bool entryIsInPlace(const TLineBuffer &buffer, const ListLayout &layout, int k)
+{
+    const int first = layout.linesPerEntry * k + 2;
+    const int last = first + layout.linesPerEntry - 1;
+    const auto isStart = [&](int i) { return buffer.Line(i).trimmed() == layout.entryTag; };
+    const auto isEnd = [&](int i) { return buffer.Line(i).trimmed() == layout.entryEndTag(); };
+    if (!isStart(first) || !isEnd(last))
+        return false;
+    for (int i = first + 1; i < last; ++i) {
+        if (isStart(i) || isEnd(i))
+            return false;
+    }
+    int startsBefore = 0;
+    for (int i = 0; i < first; ++i)
+        startsBefore += isStart(i) ? 1 : 0;
+    return startsBefore == k;
+}
+
 ListFileResult removeEntry(const QString &file, const ListLayout &layout, int k)
 {
     TLineBuffer buffer;
     buffer.LoadFromFile(file);
     if (k < 0 || k >= entryCount(buffer, layout))
         return ListFileResult::Unchanged;
+    if (!entryIsInPlace(buffer, layout, k))
+        return ListFileResult::NotInLayout;
     const int first = layout.linesPerEntry * k + 2;
     for (int i = 0; i < layout.linesPerEntry; ++i)
         buffer.Delete(first); // the following lines move up each time
@@ -184,6 +209,8 @@ ListFileResult ReplacePlaylistItem(const QString &playlistFile, int k, const QSt
     buffer.LoadFromFile(playlistFile);
     if (k < 0 || k >= entryCount(buffer, PlaylistLayout))
         return ListFileResult::Unchanged;
+    if (!entryIsInPlace(buffer, PlaylistLayout, k))
+        return ListFileResult::NotInLayout;
     const int start = PlaylistLayout.linesPerEntry * k + 2;
     buffer.Replace(start + 1, child(QStringLiteral("title"), title));
     buffer.Replace(start + 2, child(QStringLiteral("filename"), filename));

@@ -14,10 +14,19 @@ inline constexpr char WriteFailureMessage[] =
     "Vistrella Can not write to the hardisk. Please run this program as an administrator, "
     "or disable UAC under vista.";
 
+// What a refused removal or replacement shows: the lines where entry k must be are not
+// that entry, so editing them by position would damage the list.
+inline constexpr char ListLayoutMessage[] =
+    "Vistrella left this list as it is: the list file is not laid out the way Vistrella "
+    "writes it (for example it has an extra blank line), so the entry cannot be removed or "
+    "changed without damaging the list.";
+
 enum class ListFileResult {
-    Saved,      // the file was written
-    Unchanged,  // nothing to do (no such entry, or the file already exists); not re-saved
-    SaveFailed, // writing failed; the file keeps its old content. Show WriteFailureMessage.
+    Saved,       // the file was written
+    Unchanged,   // nothing to do (no such entry, or the file already exists); not re-saved
+    SaveFailed,  // writing failed; the file keeps its old content. Show WriteFailureMessage.
+    NotInLayout, // entry k is not where the fixed layout puts it; the file was left as it
+                 // is. Show ListLayoutMessage.
 };
 
 // Blanks before the first entry's start line when a writer has to write the root itself
@@ -34,6 +43,10 @@ QString EscapeListValue(const QString &value);
 // The title the wizard gives a playlist file: the file-name part of path (after the
 // last '/', '\' or ':') without its last four characters, empty for four or fewer.
 QString PlaylistTitleFromPath(const QString &path);
+
+// Removing or replacing entry k works on the lines where the fixed layout puts it, and
+// only when they hold exactly that entry: its start tag first, its end tag last, and k
+// start tags before it. Otherwise the result is NotInLayout and nothing is written.
 
 // Local Content list. A missing picture writes "<picture />"; an empty one writes an
 // empty element.

@@ -15,11 +15,13 @@
 #include "shell/AppForms.h"
 #include "shell/ListFiles.h"
 #include "shell/ProgramFolder.h"
+#include "shell/VistrellaApplication.h"
 #include "wizard/WizardForm.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -37,6 +39,25 @@ void reportWriteFailure(ListFileResult result)
 {
     if (result == ListFileResult::SaveFailed)
         Dialogs::Notice(nullptr, WriteFailureMessage);
+}
+
+// The start counter of the version check. A failed write changes nothing else at start,
+// but the user learns that settings cannot be saved (the file itself stays whole).
+void writeCounter(TIniFile &ini, int value)
+{
+    if (!ini.WriteInteger(kMain, QStringLiteral("iniversion"), value))
+        ReportFailure(QStringLiteral("Unable to write to %1: %2")
+                          .arg(QDir::toNativeSeparators(ini.FileName()), ini.LastError()));
+}
+
+// A playlist named on the command line as the catalogue keeps it: a path relative to the
+// working folder made absolute; an address with a scheme (an online list) as it is.
+QString absolutePlaylistPath(const QString &argument)
+{
+    static const QRegularExpression scheme(QStringLiteral("\\A[A-Za-z][A-Za-z0-9+.-]*://"));
+    if (scheme.match(argument).hasMatch())
+        return argument;
+    return QDir::cleanPath(QDir::current().absoluteFilePath(argument));
 }
 
 // The answer of the version service: a whole decimal number and nothing else.
@@ -64,7 +85,7 @@ void TMainForm::FormCreate()
 void TMainForm::CheckVersion(int counter)
 {
     if (counter < 4) {
-        settings->WriteInteger(kMain, QStringLiteral("iniversion"), counter + 1);
+        writeCounter(*settings, counter + 1);
         return;
     }
     int version = 0;
@@ -83,7 +104,7 @@ void TMainForm::CheckVersion(int counter)
     ServerVersion = version;
     if (ServerVersion > OwnVersionNumber)
         UpdateAvailable = true;
-    settings->WriteInteger(kMain, QStringLiteral("iniversion"), 0);
+    writeCounter(*settings, 0);
 }
 
 void TMainForm::FormShow()
@@ -107,8 +128,10 @@ void TMainForm::FormShow()
     mousetimer->start();
 
     if (!commandLineArgument.isEmpty()) {
-        // Asked once the window is on screen, as the last step of the start.
-        const QString argument = commandLineArgument;
+        // Asked once the window is on screen, as the last step of the start. The path is
+        // made absolute now, against the folder the program was started in, so the
+        // catalogue entry still names the file when the menu opens it later.
+        const QString argument = absolutePlaylistPath(commandLineArgument);
         QTimer::singleShot(0, this, [this, argument] {
             const Dialogs::Answer answer = Dialogs::Ask(
                 this, {QStringLiteral("Would you like to add this list to user tv?"), QStringLiteral("Question"),

@@ -2,7 +2,12 @@
 #include <QAction>
 #include <QFile>
 #include <QLabel>
+#include <QProcess>
 #include <QQuickItem>
+#include <QScopeGuard>
+#include <QSslConfiguration>
+#include <QSslSocket>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -16,6 +21,7 @@
 #include "flash/ShockwaveFlashEx.h"
 #include "platform/Dialogs.h"
 #include "platform/FolderDialogs.h"
+#include "platform/LinkCheck.h"
 #include "platform/ProgramError.h"
 #include "platform/SiteHosts.h"
 #include "settings/OptionsForm.h"
@@ -237,6 +243,125 @@ private slots:
         QCOMPARE(main->CancelRequested, cancelled);
         QCOMPARE(main->DownloadActive, !cancelled);
         QVERIFY(main->DownloadAddress.isEmpty());
+    }
+
+    // The link check puts "http://" only before an address that names no scheme.
+    void linkCheckAddress_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("checked");
+        QTest::newRow("https") << "https://files.example/a.avi" << "https://files.example/a.avi";
+        QTest::newRow("http") << "http://files.example/a.avi" << "http://files.example/a.avi";
+        QTest::newRow("upper case") << "HTTPS://files.example/a.avi" << "HTTPS://files.example/a.avi";
+        QTest::newRow("no scheme") << "www.files.example/a.avi" << "http://www.files.example/a.avi";
+        QTest::newRow("an address in the query only")
+            << "files.example/go?to=https://x.example/" << "http://files.example/go?to=https://x.example/";
+        QTest::newRow("other scheme") << "ftp://files.example/a.avi" << "ftp://files.example/a.avi";
+    }
+
+    void linkCheckAddress()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, checked);
+        QCOMPARE(AddressWithScheme(address), checked);
+    }
+
+    // An https download is checked over https (a real TLS server on loopback, trusted by
+    // this test only) and goes ahead.
+    void httpsDownloadPassesTheLinkCheck()
+    {
+        QTemporaryDir dir;
+        const QString cert = dir.filePath(QStringLiteral("cert.pem"));
+        const QString key = dir.filePath(QStringLiteral("key.pem"));
+        QProcess make;
+        make.setProcessChannelMode(QProcess::MergedChannels);
+        make.start(QStringLiteral("openssl"),
+                   {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+                    "-keyout", key, "-out", cert, "-days", "2", "-subj", "/CN=127.0.0.1",
+                    "-addext", "subjectAltName=IP:127.0.0.1"});
+        if (!make.waitForStarted(kLong))
+            QSKIP("openssl is not installed");
+        QVERIFY(make.waitForFinished(kLong));
+        QVERIFY2(make.exitCode() == 0, make.readAll().constData());
+        QVERIFY(QSslSocket::supportsSsl());
+        QVERIFY(WriteFile(dir.filePath(QStringLiteral("clip.avi")), QByteArray(4096, 'v')));
+
+        // openssl's own server answers GET /clip.avi from its working folder.
+        QProcess server;
+        quint16 port = 0;
+        for (int attempt = 0; attempt < 5 && server.state() != QProcess::Running; ++attempt) {
+            port = ClosedPort();
+            server.setWorkingDirectory(dir.path());
+            server.start(QStringLiteral("openssl"),
+                         {"s_server", "-accept", QStringLiteral("127.0.0.1:%1").arg(port), "-cert", cert, "-key", key,
+                          "-WWW", "-quiet"});
+            QVERIFY(server.waitForStarted(kLong));
+            const auto listening = [port] {
+                QTcpSocket probe;
+                probe.connectToHost(QHostAddress::LocalHost, port);
+                return probe.waitForConnected(1000);
+            };
+            // Either it listens, or the port was taken meanwhile and it ended: try another.
+            QTRY_VERIFY_WITH_TIMEOUT(server.state() != QProcess::Running || listening(), kLong);
+        }
+        QCOMPARE(server.state(), QProcess::Running);
+        const auto stop = qScopeGuard([&server] {
+            server.kill();
+            server.waitForFinished(kLong);
+        });
+
+        const QSslConfiguration before = QSslConfiguration::defaultConfiguration();
+        QSslConfiguration trusting = before;
+        trusting.addCaCertificates(cert);
+        QSslConfiguration::setDefaultConfiguration(trusting);
+        const auto restore = qScopeGuard([&before] { QSslConfiguration::setDefaultConfiguration(before); });
+
+        BoxRecorder boxes;
+        ProgramFixture program;
+        TMainForm *main = program.main();
+        const QString address = QStringLiteral("https://127.0.0.1:%1/clip.avi").arg(port);
+        main->PlayerFSCommand(QStringLiteral("download"), address + QStringLiteral("||http://img/c.jpg||Clip"));
+        QCOMPARE(boxes.texts, QStringList{});
+        QCOMPARE(main->DownloadAddress, address);
+        QCOMPARE(main->DownloadTitle, QStringLiteral("Clip"));
+    }
+
+    // A list that is not in the exact layout (one blank line) is left whole, and the user
+    // is told why the entry stayed.
+    void deleteFromAListOutOfLayoutLeavesItWhole_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray decl = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n";
+        QTest::newRow("Local Content")
+            << "delharddisk" << "harddisk.xml"
+            << decl + "<playlist>\r\n\r\n"
+                      "  <item>\r\n    <filename>/v/a.avi</filename>\r\n    <picture />\r\n    <title>a.avi</title>\r\n  </item>\r\n"
+                      "  <item>\r\n    <filename>/v/b.avi</filename>\r\n    <picture />\r\n    <title>b.avi</title>\r\n  </item>\r\n"
+                      "</playlist>\r\n";
+        QTest::newRow("User TV")
+            << "delurl" << "usertv.xml"
+            << decl + "<playlists>\r\n"
+                      "  <Playlist>\r\n    <filename>/l/a.vsl</filename>\r\n    <title>a</title>\r\n  </Playlist>\r\n\r\n"
+                      "  <Playlist>\r\n    <filename>/l/b.vsl</filename>\r\n    <title>b</title>\r\n  </Playlist>\r\n"
+                      "</playlists>\r\n";
+    }
+
+    void deleteFromAListOutOfLayoutLeavesItWhole()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, file);
+        QFETCH(QByteArray, bytes);
+        BoxRecorder boxes({Dialogs::Answer::Ok, Dialogs::Answer::Ok});
+        ProgramFixture program;
+        const QString path = program.programFolder() + QStringLiteral("data/") + file;
+        QVERIFY(WriteFile(path, bytes));
+
+        program.main()->PlayerFSCommand(command, QStringLiteral("1"));
+        QCOMPARE(ReadFile(path), bytes);
+        QCOMPARE(boxes.texts.size(), 2);
+        QCOMPARE(boxes.texts.last(), QString::fromLatin1(ListLayoutMessage));
     }
 
     void commandsWithoutEffect()

@@ -174,10 +174,20 @@ void TestRouteRules::tvLinksPage_data()
         << 'b' << A::EngineDivx << "http://www.tv-links.co.uk/divx/87213/go.divx";
     QTest::newRow("b wins over videoFile")
         << "videoFile: x, <param name=\"src\" value=\"http://t/9/go.divx\">" << 'b' << A::EngineDivx << "http://t/9/go.divx";
-    // Positions 19 to q + 7 of the text from "videoFile: " on (q: its first comma).
-    QTest::newRow("c videoFile")
-        << "<script>player({ videoFile: escape(http://tv.example.test/clip.flv), autoStart: true });</script>"
-        << 'c' << A::FlashVideo << "http://tv.example.test/clip.flv), autoSt";
+    // The text between "videoFile:" (with its blanks and an optional quote) and the comma.
+    QTest::newRow("c videoFile in double quotes")
+        << "<script>player({ videoFile: \"http://tv.example.test/clip.flv\", autoStart: true });</script>"
+        << 'c' << A::FlashVideo << "http://tv.example.test/clip.flv";
+    QTest::newRow("c videoFile in single quotes")
+        << "so.addVariable({videoFile: 'http://tv.example.test/a.flv?x=1&y=2', width: 400});"
+        << 'c' << A::FlashVideo << "http://tv.example.test/a.flv?x=1&y=2";
+    QTest::newRow("c videoFile without quotes")
+        << "var cfg = { videoFile: http://tv.example.test/b.flv, autoStart: true };"
+        << 'c' << A::FlashVideo << "http://tv.example.test/b.flv";
+    QTest::newRow("c comma inside the quotes")
+        << "videoFile:  \"http://tv.example.test/c,d.flv\",x" << 'c' << A::FlashVideo << "http://tv.example.test/c,d.flv";
+    QTest::newRow("c no comma after an unquoted link")
+        << "videoFile: http://tv.example.test/e.flv }" << 'c' << A::FlashVideo << "";
     QTest::newRow("d Guba movie")
         << "<embed src=\"http://www.guba.com/f/root.swf\"><param name=\"flashvars\" "
            "value=\"http://www.guba.com/playerlink?bid=3000123456\"><param name=\"q\" value=\"high\">"

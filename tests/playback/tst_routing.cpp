@@ -112,6 +112,23 @@ private slots:
         }
     }
 
+    // A tv-links page that sets up a Flash player with its video file: the file plays.
+    void aTvLinksPlayerPagePlaysItsVideoFile()
+    {
+        LoopbackHttpServer sites;
+        sites.serve(QStringLiteral("http://www.tv-links.example/show/2"),
+                    HttpResponse::text("<div id=\"player\"></div><script>createPlayer({ videoFile: "
+                                       "\"http://media.example/episode2.flv\", autoStart: true });</script>"));
+        ScopedApplicationProxy proxy(sites.proxy());
+        BoxRecorder boxes;
+        ProgramFixture program;
+        TMainForm *main = program.main();
+        main->PlayMedia(QStringLiteral("http://www.tv-links.example/show/2"));
+        QCOMPARE(main->mediaKind, QStringLiteral("flv"));
+        QVERIFY(main->flvplayer->isVisible());
+        QCOMPARE(main->flvplayer->GetVariable(QStringLiteral("url")), QStringLiteral("http://media.example/episode2.flv"));
+    }
+
     void videoFilesGoToTheEngine()
     {
         TestMedia::ShortVideo();

@@ -4,6 +4,7 @@
 #include "platform/SiteHosts.h"
 #include "settings/SettingsFile.h"
 #include "shell/ProgramFolder.h"
+#include "common/FullDisk.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +13,7 @@
 #include <QTest>
 
 #include <climits>
+#include <memory>
 
 #ifdef Q_OS_LINUX
 #include <linux/capability.h>
@@ -126,7 +128,10 @@ private slots:
     void blanksAndQuotesAreReadLikeWindows();
     void valueWithLineBreakIsRefused();
     void unwritableNamesAreRefused();
-    void latin1FileIsRead();
+    void eightBitFileIsReadAsWindows1252_data();
+    void eightBitFileIsReadAsWindows1252();
+    void fullDiskKeepsTheFileAndReportsTheWrite_data();
+    void fullDiskKeepsTheFileAndReportsTheWrite();
     void noTemporaryFilesAreLeft();
     void permissionsOfTheFileAreKept();
 
@@ -625,11 +630,92 @@ void TestSettingsFile::unwritableNamesAreRefused()
     QVERIFY(!QFileInfo::exists(path));
 }
 
-void TestSettingsFile::latin1FileIsRead()
+void TestSettingsFile::eightBitFileIsReadAsWindows1252_data()
 {
-    writeBytes(path, "[main]\ndownloadpath=C:\\Vid\xe9os\\\n");  // written by an 8-bit program
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("value");
+    // Written by the earlier Windows program in its code page.
+    QTest::newRow("accent") << QByteArray("[main]\ndownloadpath=C:\\Vid\xe9os\\\n") << QStringLiteral("C:\\Vidéos\\");
+    QTest::newRow("typographic marks")
+        << QByteArray("[main]\ndownloadpath=D:\\Today\x92s \x93" "Best\x94 \x96 \x80\n")
+        << QStringLiteral("D:\\Today’s “Best” – €");
+    // One line in the code page does not change how the UTF-8 lines read.
+    QTest::newRow("UTF-8 beside a code-page line")
+        << QByteArray("[login]\nusername=J\xF6rg\n[main]\ndownloadpath=/home/j\xC3\xB6rg/\xE2\x80\x99/\n")
+        << QStringLiteral("/home/jörg/’/");
+}
+
+void TestSettingsFile::eightBitFileIsReadAsWindows1252()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, value);
+    writeBytes(path, bytes);
     TIniFile ini(path);
-    QCOMPARE(ini.ReadString("main", "downloadpath", QString()), QStringLiteral("C:\\Vidéos\\"));
+    QCOMPARE(ini.ReadString("main", "downloadpath", QString()), value);
+    // A write of another key leaves the line as it was, so it still reads the same.
+    QVERIFY(ini.WriteInteger("main", "width", 600));
+    QCOMPARE(ini.ReadString("main", "downloadpath", QString()), value);
+    // Written again, the value goes in as UTF-8 and reads back whole.
+    QVERIFY(ini.WriteString("main", "downloadpath", value));
+    QVERIFY(readBytes(path).contains(value.toUtf8()));
+    QCOMPARE(ini.ReadString("main", "downloadpath", QString()), value);
+}
+
+// A settings file of the size users have (778 bytes) on a disk that is full: every write
+// fails and says so, and the file keeps every byte. Two ways to fill the disk: a file size
+// limit (any user, always) and a real small tmpfs filled up (root, where mounting is allowed).
+void TestSettingsFile::fullDiskKeepsTheFileAndReportsTheWrite_data()
+{
+    QTest::addColumn<bool>("tmpfs");
+    QTest::newRow("file size limit") << false;
+    QTest::newRow("full tmpfs") << true;
+}
+
+void TestSettingsFile::fullDiskKeepsTheFileAndReportsTheWrite()
+{
+#ifdef Q_OS_UNIX
+    QFETCH(bool, tmpfs);
+    std::unique_ptr<SmallTmpfs> disk;
+    QString file = path;
+    if (tmpfs) {
+        disk = std::make_unique<SmallTmpfs>(64);
+        if (!disk->active())
+            QSKIP(qPrintable(QStringLiteral("no tmpfs here (%1); the file size limit row covers it").arg(disk->reason())));
+        file = disk->path() + QStringLiteral("/vistrella.ini");
+    }
+    QByteArray old = "[hosts]\nserviceRoot=http://127.0.0.1:8080\n\n[main]\n";
+    for (int i = 0; old.size() < 700; ++i)
+        old += "key" + QByteArray::number(i) + "=value number " + QByteArray::number(i * 7919) + "\n";
+    old += "\n[login]\nusername=someone\n";
+    writeBytes(file, old);
+    QVERIFY(old.size() > 700);
+
+    std::unique_ptr<FileSizeLimit> limit;
+    if (tmpfs) {
+        QVERIFY(disk->fill());
+    } else {
+        limit = std::make_unique<FileSizeLimit>(512);
+        QVERIFY(limit->active());
+    }
+    TIniFile ini(file);
+    QVERIFY(!ini.WriteInteger("main", "iniversion", 1));
+    QVERIFY2(!ini.LastError().isEmpty(), "no reason given");
+    const QString firstError = ini.LastError();
+    QVERIFY(!ini.WriteString("main", "downloadpath", "/home/someone/Videos/"));
+    QVERIFY(!ini.WriteBool("main", "aot", true));
+    QVERIFY(!WritePassword(ini, QString()));
+    limit.reset();
+
+    QCOMPARE(readBytes(file), old);
+    QStringList left = QDir(QFileInfo(file).absolutePath()).entryList(QDir::Files | QDir::Hidden);
+    left.removeAll(QStringLiteral("filler"));
+    QCOMPARE(left, QStringList{"vistrella.ini"});
+    QCOMPARE(ini.ReadString("login", "username", QString()), QStringLiteral("someone"));
+    QVERIFY2(firstError.contains(tmpfs ? QStringLiteral("space") : QStringLiteral("large"), Qt::CaseInsensitive),
+             qPrintable(firstError));
+#else
+    QSKIP("needs a file size limit");
+#endif
 }
 
 void TestSettingsFile::noTemporaryFilesAreLeft()

@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QXmlStreamReader>
 
+#include "common/FullDisk.h"
 #include "platform/ProgramError.h"
 #include "shell/LineBuffer.h"
 #include "shell/ListFiles.h"
@@ -14,10 +15,6 @@
 #include <climits>
 #include <functional>
 
-#ifdef Q_OS_UNIX
-#include <csignal>
-#include <sys/resource.h>
-#endif
 
 using Operation = std::function<ListFileResult(const QString &file)>;
 Q_DECLARE_METATYPE(Operation)
@@ -168,33 +165,6 @@ ParsedList parseList(const QString &path)
         QVERIFY2(lintErrors.isEmpty(), qPrintable(lintErrors));                         \
     } while (false)
 
-#ifdef Q_OS_UNIX
-// Writes beyond `bytes` fail with EFBIG while this lives; unlike permission bits this
-// also stops root. SIGXFSZ is ignored so the failing write returns instead of killing us.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &old_);
-        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = old_;
-        limit.rlim_cur = bytes;
-        active_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, oldHandler_);
-    }
-    bool active() const { return active_; }
-
-private:
-    rlimit old_{};
-    void (*oldHandler_)(int) = nullptr;
-    bool active_ = false;
-};
-#endif
 
 // Every writer with fixed values, for the tables that run all of them.
 Operation appendLocal(std::optional<QString> picture = QStringLiteral("/t/n.jpg"))
@@ -325,16 +295,71 @@ private slots:
         QCOMPARE(readBytes(dir.filePath("u.xml")), QByteArray("Gr\xC3\xBC\xC3\x9F" "e \xE6\x97\xA5\xE6\x9C\xAC\r\n"));
     }
 
-    void bufferReadsOtherBytesAsLatin1()
+    void bufferDecodesEachLine_data()
     {
-        // A file from an 8-bit program: every character survives a rewrite.
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("Windows-1252 of the earlier program")
+            << QByteArray("It\x92s \x93Quoted\x94 \x96 \x80" "5 \x85\r\ncaf\xE9 \xA9 2007\r\n")
+            << QStringList{QStringLiteral("It’s “Quoted” – €5 …"), QStringLiteral("café © 2007")};
+        // An old list this program appended to: each line keeps its own encoding.
+        QTest::newRow("UTF-8 lines beside one Windows-1252 byte")
+            << QByteArray("Gr\xC3\xBC\xC3\x9F" "e \xE2\x80\x99\r\nIt\x92s\r\n\xE6\x97\xA5\n")
+            << QStringList{QStringLiteral("Grüße ’"), QStringLiteral("It’s"), QStringLiteral("日")};
+        QTest::newRow("bytes Windows-1252 leaves unassigned")
+            << QByteArray("\x81\x8D\x8F\x90\x9D x\xFF\r\n")
+            << QStringList{QString(QChar(0x81)) + QChar(0x8D) + QChar(0x8F) + QChar(0x90) + QChar(0x9D)
+                           + QStringLiteral(" x\u00FF")};
+        QTest::newRow("UTF-8 with a byte-order mark")
+            << QByteArray("\xEF\xBB\xBF<a>\xE2\x80\x93</a>\r\n") << QStringList{QStringLiteral("<a>–</a>")};
+    }
+
+    void bufferDecodesEachLine()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, lines);
         QTemporaryDir dir;
         const QString path = dir.filePath("old.xml");
-        QVERIFY(writeBytes(path, QByteArray("caf\xE9\r\n\xA9 2007\r\n")));
+        QVERIFY(writeBytes(path, bytes));
         TLineBuffer buffer;
         buffer.LoadFromFile(path);
-        QCOMPARE(buffer.Line(0), QStringLiteral("café"));
-        QCOMPARE(buffer.Line(1), QStringLiteral("© 2007"));
+        QStringList read;
+        for (int i = 0; i < buffer.Count(); ++i)
+            read.append(buffer.Line(i));
+        QCOMPARE(read, lines);
+    }
+
+    // A list of the earlier Windows program (Windows-1252) that this program has already
+    // appended a UTF-8 entry to: edits write it back as UTF-8, every title as it was, also
+    // after several saves; the menu's reader sees the same titles.
+    void oldWindowsListSurvivesEdits()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("harddisk.xml");
+        QByteArray old = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<playlist>\r\n";
+        old += "  <item>\r\n    <filename>C:/v/a.avi</filename>\r\n    <picture />\r\n"
+               "    <title>Rock \x96 Roll\x92s \x93" "Best\x94</title>\r\n  </item>\r\n";
+        old += "  <item>\r\n    <filename>/v/b.avi</filename>\r\n    <picture />\r\n"
+               "    <title>Gr\xC3\xBC\xC3\x9F" "e</title>\r\n  </item>\r\n";
+        old += "</playlist>\r\n";
+        QVERIFY(writeBytes(path, old));
+
+        const QStringList titles{QStringLiteral("Rock – Roll’s “Best”"), QStringLiteral("Grüße")};
+        QCOMPARE(AppendLocalContentEntry(path, "/v/c.avi", std::nullopt, QStringLiteral("Café ™")),
+                 ListFileResult::Saved);
+        QCOMPARE(AppendLocalContentEntry(path, "/v/d.avi", std::nullopt, "d"), ListFileResult::Saved);
+        QCOMPARE(RemoveLocalContentEntry(path, 3), ListFileResult::Saved);
+
+        const QByteArray bytes = readBytes(path);
+        QVERIFY2(QString::fromUtf8(bytes).toUtf8() == bytes, "not UTF-8");
+        QVERIFY(bytes.contains("Rock \xE2\x80\x93 Roll\xE2\x80\x99s \xE2\x80\x9C" "Best\xE2\x80\x9D"));
+        VERIFY_WELL_FORMED(path);
+        const ParsedList list = parseList(path);
+        QVERIFY2(list.error.isEmpty(), qPrintable(list.error));
+        QCOMPARE(list.entries.size(), 3);
+        QCOMPARE(list.entries.at(0).fields.value("title"), titles.at(0));
+        QCOMPARE(list.entries.at(1).fields.value("title"), titles.at(1));
+        QCOMPARE(list.entries.at(2).fields.value("title"), QStringLiteral("Café ™"));
     }
 
     void bufferLoadFailureThrows_data()
@@ -615,6 +640,42 @@ private slots:
         unchanged("0-byte playlist", {}, removeItem(0));
         unchanged("two lines", {Decl, "<playlist>"}, removeLocal(0));
         unchanged("catalogue read as Local Content", cat, removeLocal(2));
+
+        // Entries that are not where the fixed layout puts them are never cut by position:
+        // the file stays as it is (a cut would leave a stray end tag, and the menu would
+        // then read the whole list as no data).
+        const auto notInLayout = [](const char *tag, const QStringList &lines, const Operation &op) {
+            QTest::newRow(tag) << lf(lines) << op << lf(lines) << ListFileResult::NotInLayout;
+        };
+        const QStringList blankAfterRoot = local.mid(0, 2) + QStringList{""} + local.mid(2);
+        notInLayout("blank line after the root: entry 0", blankAfterRoot, removeLocal(0));
+        notInLayout("blank line after the root: entry 1", blankAfterRoot, removeLocal(1));
+        notInLayout("catalogue with a blank line", cat.mid(0, 2) + QStringList{""} + cat.mid(2), removeCatalogue(1));
+        const QStringList blankBetween = items.mid(0, 7) + QStringList{""} + items.mid(7);
+        notInLayout("blank line between items: item 1", blankBetween, removeItem(1));
+        notInLayout("entry spread over more lines",
+                    catalogueFile({{"  <Playlist>", "    <filename>/a.vsl</filename>", "    <title>", "a",
+                                    "    </title>", "  </Playlist>"},
+                                   catalogueEntry("/b.vsl", "b")}),
+                    removeCatalogue(0));
+        notInLayout("no declaration", local.mid(1), removeLocal(0));
+        // Five extra lines shift every entry by exactly one entry's size: the lines of
+        // entry 1 hold a whole entry, but it is entry 0.
+        notInLayout("shifted by one entry's size",
+                    local.mid(0, 2) + QStringList{"", "", "", "", ""} + local.mid(2), removeLocal(1));
+
+        // The layout holds where it matters: the entry goes.
+        QTest::newRow("blank line between items: item 0")
+            << crlf(blankBetween) << removeItem(0) << crlf(items.mid(0, 2) + QStringList{""} + items.mid(7))
+            << ListFileResult::Saved;
+        QTest::newRow("blank line at the end")
+            << crlf(local + QStringList{""}) << removeLocal(2) << crlf(local.mid(0, 12) + local.mid(17) + QStringList{""})
+            << ListFileResult::Saved;
+        const QStringList firstWrittenByTheWizard = playlistFile(
+            {playlistItem("A", "a", "-", "    <item>"), playlistItem("B", "b", "-")});
+        QTest::newRow("first entry with the writer's deeper indent")
+            << crlf(firstWrittenByTheWizard) << removeItem(0)
+            << crlf(firstWrittenByTheWizard.mid(0, 2) + firstWrittenByTheWizard.mid(7)) << ListFileResult::Saved;
     }
 
     void removeEntry()
@@ -635,27 +696,33 @@ private slots:
 
     void replacePlaylistItem_data()
     {
+        QTest::addColumn<QByteArray>("before");
         QTest::addColumn<int>("k");
         QTest::addColumn<QByteArray>("after");
         QTest::addColumn<ListFileResult>("result");
         const QStringList items = ThreePlaylistItems;
         const QStringList replaced = playlistItem("Tom &amp; Jerry", "http://v.example/w?a=1&amp;b=2", "-");
         QTest::newRow("item 1: lines 8 to 10")
-            << 1 << crlf(items.mid(0, 7) + replaced + items.mid(12)) << ListFileResult::Saved;
-        QTest::newRow("item 2") << 2 << crlf(items.mid(0, 12) + replaced + items.mid(17))
+            << crlf(items) << 1 << crlf(items.mid(0, 7) + replaced + items.mid(12)) << ListFileResult::Saved;
+        QTest::newRow("item 2") << crlf(items) << 2 << crlf(items.mid(0, 12) + replaced + items.mid(17))
                                 << ListFileResult::Saved;
-        QTest::newRow("item 3 of 3") << 3 << crlf(items) << ListFileResult::Unchanged;
-        QTest::newRow("item -1") << -1 << crlf(items) << ListFileResult::Unchanged;
+        QTest::newRow("item 3 of 3") << crlf(items) << 3 << crlf(items) << ListFileResult::Unchanged;
+        QTest::newRow("item -1") << crlf(items) << -1 << crlf(items) << ListFileResult::Unchanged;
+        // Overwriting by position in a shifted file would overwrite tags.
+        const QStringList shifted = items.mid(0, 2) + QStringList{""} + items.mid(2);
+        QTest::newRow("item 1 behind a blank line")
+            << crlf(shifted) << 1 << crlf(shifted) << ListFileResult::NotInLayout;
     }
 
     void replacePlaylistItem()
     {
+        QFETCH(QByteArray, before);
         QFETCH(int, k);
         QFETCH(QByteArray, after);
         QFETCH(ListFileResult, result);
         QTemporaryDir dir;
         const QString path = dir.filePath("list.vsl");
-        QVERIFY(writeBytes(path, crlf(ThreePlaylistItems)));
+        QVERIFY(writeBytes(path, before));
 
         QCOMPARE(ReplacePlaylistItem(path, k, "Tom & Jerry", "http://v.example/w?a=1&b=2\r\n", "-"),
                  result);
@@ -796,8 +863,9 @@ private slots:
         QTest::newRow("two root end tags on a line") << QByteArray("</playlist></playlist></playlists>");
     }
 
-    // A writer on a damaged or foreign file completes: it writes its own lines at the end
-    // or removes lines by the fixed arithmetic, and never fails or throws.
+    // A writer on a damaged or foreign file completes: it writes its own lines at the end,
+    // or removes the lines of an entry that is where the fixed layout puts it, or leaves the
+    // file as it is; it never fails or throws.
     void damagedFilesDoNotBreakWriters()
     {
         QFETCH(QByteArray, bytes);

@@ -186,9 +186,14 @@ void TestPageClient::decodesBodyText_data()
     QTest::addColumn<QString>("text");
     QTest::newRow("ascii") << QByteArray("&video_id=abc&t=xyz&") << QStringLiteral("&video_id=abc&t=xyz&");
     QTest::newRow("utf-8") << QByteArray("caf\xc3\xa9 \xe2\x82\xac") << QStringLiteral("caf\u00e9 \u20ac");
-    QTest::newRow("latin-1, not utf-8") << QByteArray("caf\xe9 na\xefve") << QStringLiteral("caf\u00e9 na\u00efve");
+    QTest::newRow("windows-1252, not utf-8") << QByteArray("caf\xe9 na\xefve") << QStringLiteral("caf\u00e9 na\u00efve");
+    QTest::newRow("windows-1252 marks")
+        << QByteArray("It\x92s \x93" "a\x94 \x96 \x80" "1") << QStringLiteral("It\u2019s \u201ca\u201d \u2013 \u20ac" "1");
+    QTest::newRow("one windows-1252 line among utf-8 lines")
+        << QByteArray("<p>caf\xc3\xa9</p>\n<p>It\x92s</p>\n<p>\xe2\x82\xac</p>")
+        << QStringLiteral("<p>caf\u00e9</p>\n<p>It\u2019s</p>\n<p>\u20ac</p>");
     QTest::newRow("utf-8 cut in a sequence")
-        << QByteArray("ok \xc3\xa9 \xe2\x82") << QString::fromLatin1("ok \xc3\xa9 \xe2\x82");
+        << QByteArray("ok \xc3\xa9 \xe2\x82") << QStringLiteral("ok \u00c3\u00a9 \u00e2\u201a");
     QTest::newRow("empty") << QByteArray() << QString();
 }
 

@@ -6,17 +6,20 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "common/FullDisk.h"
 #include "common/LoopbackHttpServer.h"
 #include "common/ProgramFixture.h"
 #include "common/TestSupport.h"
 #include "platform/Dialogs.h"
 #include "settings/OptionsForm.h"
 #include "settings/SettingsFile.h"
+#include "shell/ListFiles.h"
 #include "shell/AppForms.h"
 #include "shell/MainForm.h"
 #include "windows/NewVersionForm.h"
@@ -280,6 +283,68 @@ private slots:
             QVERIFY(!catalogue.contains("<Playlist>"));
         }
         QCOMPARE(ReadFile(playlist), QByteArray("keep me"));
+    }
+
+    // Started from another folder with a relative path: the catalogue gets the absolute
+    // path, which still names the file whatever the working folder is later.
+    void aRelativeCommandLinePlaylistIsStoredAbsolute()
+    {
+        QTemporaryDir folder;
+        const QString playlist = folder.path() + QStringLiteral("/lists/My List.vsl");
+        QVERIFY(WriteFile(playlist, "keep me"));
+        QVERIFY(QDir().mkpath(folder.path() + QStringLiteral("/started-here")));
+        const QString before = QDir::currentPath();
+        const auto restore = qScopeGuard([before] { QDir::setCurrent(before); });
+        QVERIFY(QDir::setCurrent(folder.path() + QStringLiteral("/started-here")));
+
+        BoxRecorder boxes({Dialogs::Answer::Yes});
+        ProgramFixture program({true, folder.path(), QStringLiteral("../lists/./My List.vsl")});
+        QTRY_COMPARE(boxes.texts, QStringList{QStringLiteral("Would you like to add this list to user tv?")});
+        QVERIFY(QDir::setCurrent(before));
+
+        const QByteArray catalogue = ReadFile(folder.path() + QStringLiteral("/data/usertv.xml"));
+        QVERIFY2(catalogue.contains(("    <filename>" + playlist + "</filename>\r\n").toUtf8()), catalogue.constData());
+        QVERIFY(catalogue.contains("<title>My List</title>"));
+        QCOMPARE(ReadFile(playlist), QByteArray("keep me"));
+    }
+
+    // On a full disk (here: a file size limit below the settings file's size) no write may
+    // cut the settings file, and the user hears of it: the error report for the start
+    // counter, the write-failure message at the end.
+    void aFullDiskKeepsTheSettingsAndSaysSo()
+    {
+#ifdef Q_OS_UNIX
+        QTemporaryDir folder;
+        const QString iniPath = folder.path() + QStringLiteral("/vistrella.ini");
+        // Larger than the limit; the scenes and lists written at start stay well below it.
+        QByteArray ini = "[main]\niniversion=2\nwidth=600\nheight=400\n\n[notes]\n";
+        for (int i = 0; ini.size() < 600 * 1024; ++i)
+            ini += "note" + QByteArray::number(i) + "=kept through a full disk\n";
+        QVERIFY(WriteFile(iniPath, ini));
+
+        BoxRecorder boxes;
+        {
+            FileSizeLimit limit(512 * 1024);
+            QVERIFY(limit.active());
+            ProgramFixture program({true, folder.path(), QString()});
+            QCOMPARE(boxes.texts.size(), 1);
+            QVERIFY2(boxes.texts.first().startsWith(QStringLiteral("Unable to write to "))
+                         && boxes.texts.first().contains(QStringLiteral("vistrella.ini"))
+                         && boxes.texts.first().contains(QStringLiteral("too large"), Qt::CaseInsensitive),
+                     qPrintable(boxes.texts.first()));
+            QCOMPARE(ReadFile(iniPath), ini);
+            QCOMPARE(program.main()->size(), QSize(600, 400));
+
+            boxes.texts.clear();
+            program.Close();
+        }
+        QCOMPARE(boxes.texts, QStringList{QString::fromLatin1(WriteFailureMessage)});
+        QCOMPARE(ReadFile(iniPath), ini);
+        QCOMPARE(QDir(folder.path()).entryList({QStringLiteral("*vistrella*")}, QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("vistrella.ini")});
+#else
+        QSKIP("needs a file size limit");
+#endif
     }
 
     void theEndSavesGeometryAndPictureSettings()

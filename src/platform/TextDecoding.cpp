@@ -1,0 +1,67 @@
+#include "platform/TextDecoding.h"
+
+#include <QStringDecoder>
+
+namespace {
+
+// Windows-1252 characters of the bytes 0x80 to 0x9F; the rest is Latin-1.
+constexpr char16_t HighControlRange[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, // 80-87
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F, // 88-8F
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, // 90-97
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178, // 98-9F
+};
+
+const QByteArray Utf8Bom("\xEF\xBB\xBF");
+
+// The bytes as UTF-8; false when they are not valid UTF-8.
+bool decodeUtf8(QByteArrayView bytes, QString *text)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless
+                                                  | QStringDecoder::Flag::ConvertInitialBom);
+    *text = utf8.decode(bytes);
+    return !utf8.hasError();
+}
+
+void appendWindows1252(QByteArrayView bytes, QString &out)
+{
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        out += (byte >= 0x80 && byte <= 0x9F) ? QChar(HighControlRange[byte - 0x80]) : QChar(byte);
+    }
+}
+
+} // namespace
+
+QString DecodeWindows1252(const QByteArray &bytes)
+{
+    QString text;
+    text.reserve(bytes.size());
+    appendWindows1252(bytes, text);
+    return text;
+}
+
+QString DecodeText(const QByteArray &bytes)
+{
+    QByteArrayView rest(bytes);
+    if (rest.startsWith(QByteArrayView(Utf8Bom)))
+        rest = rest.sliced(Utf8Bom.size());
+
+    QString text;
+    if (decodeUtf8(rest, &text))
+        return text;
+
+    text.clear();
+    text.reserve(rest.size());
+    while (!rest.isEmpty()) {
+        const qsizetype newline = rest.indexOf('\n');
+        const QByteArrayView line = newline < 0 ? rest : rest.first(newline + 1);
+        rest = rest.sliced(line.size());
+        QString decoded;
+        if (decodeUtf8(line, &decoded))
+            text += decoded;
+        else
+            appendWindows1252(line, text);
+    }
+    return text;
+}
