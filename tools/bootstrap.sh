@@ -21,6 +21,7 @@ PACKAGES=(
   # a private session bus for the secret-store tests
   dbus-daemon
   libxml2-utils  # tests: xmllint checks that the written list files are well-formed XML
+  openssl        # tests: a TLS server on loopback for https downloads
 )
 
 missing=()
