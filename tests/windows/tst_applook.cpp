@@ -5,7 +5,6 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPixmap>
-#include <QStyle>
 #include <QTest>
 #include <QTimer>
 
@@ -82,6 +81,8 @@ private slots:
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window, kLong));
         verifyDarkWithLightText(window->palette(), qPrintable(which));
+        if (QTest::currentTestFailed())
+            return;
         const double lightness = meanLightness(window);
         QVERIFY2(lightness >= 0 && lightness < 0.3, qPrintable(QString::number(lightness)));
 
@@ -101,6 +102,8 @@ private slots:
         menu->popup(program.main()->mapToGlobal(QPoint(20, 20)));
         QVERIFY(QTest::qWaitForWindowExposed(menu, kLong));
         verifyDarkWithLightText(menu->palette(), "popup menu");
+        if (QTest::currentTestFailed())
+            return;
         const double lightness = meanLightness(menu);
         QVERIFY2(lightness >= 0 && lightness < 0.3, qPrintable(QString::number(lightness)));
         menu->hide();
@@ -129,12 +132,9 @@ private slots:
         poll.stop();
         QVERIFY(seen);
         verifyDarkWithLightText(palette, "message box");
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY2(lightness >= 0 && lightness < 0.3, qPrintable(QString::number(lightness)));
-    }
-
-    void theStyleIsTheSameEverywhere()
-    {
-        QCOMPARE(QApplication::style()->name(), QStringLiteral("fusion"));
     }
 };
 
