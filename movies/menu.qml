@@ -29,6 +29,7 @@ Item {
     // Whether the highlight is on show: keys show it; the pointer takes over while it is
     // over an entry, which then lights only as long as the pointer stays on it.
     property bool keyHighlight: true
+    property int pointedAt: -1       // the entry under the pointer, -1 for none
     property int topIndex: 0         // the first of the three items on show
     readonly property int count: items.count
     readonly property string counterText: count > 3 ? "3 of " + count : ""
@@ -452,6 +453,7 @@ Item {
         list.contentY = 0;
         highlight = 0;
         hoverDeadIndex = -1;
+        pointedAt = -1;
         setView("home");
     }
 
@@ -605,6 +607,7 @@ Item {
         topIndex = 0;
         highlight = 0;
         hoverDeadIndex = -1;
+        pointedAt = -1;
         const kind = level.kind;
         if (source.type === "websites") {
             fill(websiteRecords(), kind, false, restore);
@@ -834,6 +837,12 @@ Item {
     function pointAt(i) {
         highlight = i;
         keyHighlight = false;
+        pointedAt = i;
+    }
+
+    function pointerLeft(i) {
+        if (pointedAt === i)
+            pointedAt = -1;
     }
 
     Keys.onPressed: function (event) {
@@ -851,7 +860,9 @@ Item {
         case Qt.Key_Enter:
         case Qt.Key_MediaTogglePlayPause:
         case Qt.Key_MediaPlay:
-            select();
+            // Nothing lit and nothing under the pointer: show what Enter would select first.
+            if (keyHighlight || pointedAt >= 0 || hoverDeadIndex >= 0)
+                select();
             break;
         case Qt.Key_Up:
             moveHighlight(-1);
@@ -1363,6 +1374,7 @@ Item {
                             hoverEnabled: true
                             cursorShape: Qt.PointingHandCursor
                             onEntered: root.pointAt(homeEntry.index)
+                            onExited: root.pointerLeft(homeEntry.index)
                             onClicked: root.openHomeEntry(homeEntry.index)
                         }
                     }
@@ -1694,6 +1706,7 @@ Item {
                 hoverEnabled: true
                 cursorShape: Qt.PointingHandCursor
                 onEntered: root.pointAt(card.index)
+                onExited: root.pointerLeft(card.index)
                 onClicked: root.activate(card.index)
             }
 

@@ -34,8 +34,10 @@ QString ListEntryTitle(const QString &listFile, int k)
     if (!xml.readNextStartElement())
         return QString();
     for (int i = 0; xml.readNextStartElement(); ++i) {
-        if (i == k)
-            return xml.hasError() ? QString() : titleOfEntry(xml);
+        if (i == k) {
+            const QString title = titleOfEntry(xml);
+            return xml.hasError() ? QString() : title;
+        }
         xml.skipCurrentElement();
     }
     return QString();

@@ -771,6 +771,10 @@ void TestMenuScene::hoverLightsOnlyWhilePointed()
     QCOMPARE(rootInt("highlight"), 1);   // Enter would select what the pointer is on
     pointerAway();
     QTRY_COMPARE_WITH_TIMEOUT(lit(QStringLiteral("item_"), 4), QStringList(), kLong);
+    // Enter with nothing lit and nothing pointed at shows what it would select first.
+    key(Qt::Key_Return);
+    QCOMPARE(lit(QStringLiteral("item_"), 4), QStringList{"item_1"});
+    QVERIFY(commands.isEmpty());
 
     // The pointer leaving the control altogether puts the light out too.
     hover(item(2));
