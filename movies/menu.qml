@@ -25,7 +25,11 @@ Item {
     property string message: ""      // headline of the error and no-data states
     property string detail: ""
     property string loadingNote: ""
-    property int highlight: 0        // the highlighted entry or item
+    property int highlight: 0        // the highlighted entry or item: what Enter selects
+    // Whether the highlight is on show: keys show it; the pointer takes over while it is
+    // over an entry, which then lights only as long as the pointer stays on it.
+    property bool keyHighlight: true
+    property int pointedAt: -1       // the entry under the pointer, -1 for none
     property int topIndex: 0         // the first of the three items on show
     readonly property int count: items.count
     readonly property string counterText: count > 3 ? "3 of " + count : ""
@@ -47,7 +51,6 @@ Item {
     }
     readonly property real stageHeight: Math.max(320, Math.min(400, height / stageScale))
     readonly property int pitch: 67
-    readonly property int maxItems: 1000
     readonly property int maxAnswer: 8000000
 
     QtObject {
@@ -450,6 +453,7 @@ Item {
         list.contentY = 0;
         highlight = 0;
         hoverDeadIndex = -1;
+        pointedAt = -1;
         setView("home");
     }
 
@@ -603,6 +607,7 @@ Item {
         topIndex = 0;
         highlight = 0;
         hoverDeadIndex = -1;
+        pointedAt = -1;
         const kind = level.kind;
         if (source.type === "websites") {
             fill(websiteRecords(), kind, false, restore);
@@ -664,7 +669,7 @@ Item {
         }
         if (doc.name !== "projects")
             return showError("foreign");
-        const records = doc.children.slice(0, maxItems).map(recordOf);
+        const records = doc.children.map(recordOf);
         if (records.length === 0)
             return showMessage("nodata", "Nothing to show here", "The video service has nothing for this list.");
         fill(records, kind, level.reportable === true, restore);
@@ -674,7 +679,7 @@ Item {
         const doc = parseXml(text);
         if (!doc)
             return showError("unreadable");
-        const entries = descendantsNamed(doc, "item", maxItems + 2);
+        const entries = descendantsNamed(doc, "item", Infinity);
         let records = [];
         for (let k = 0; k < entries.length; k++) {
             const titleElement = childNamed(entries[k], "title");
@@ -702,7 +707,7 @@ Item {
                 return showError("unreadable");
             return showNoData(rootName);
         }
-        const records = doc.children.slice(0, maxItems).map(recordOf);
+        const records = doc.children.map(recordOf);
         if (records.length === 0)
             return showNoData(rootName);
         fill(records, kind, false, restore);
@@ -828,6 +833,18 @@ Item {
             retry();
     }
 
+    // The pointer came onto an entry: Enter now selects it, and only the pointer lights it.
+    function pointAt(i) {
+        highlight = i;
+        keyHighlight = false;
+        pointedAt = i;
+    }
+
+    function pointerLeft(i) {
+        if (pointedAt === i)
+            pointedAt = -1;
+    }
+
     Keys.onPressed: function (event) {
         switch (event.key) {
         case Qt.Key_MediaStop:
@@ -843,7 +860,9 @@ Item {
         case Qt.Key_Enter:
         case Qt.Key_MediaTogglePlayPause:
         case Qt.Key_MediaPlay:
-            select();
+            // Nothing lit and nothing under the pointer: show what Enter would select first.
+            if (keyHighlight || pointedAt >= 0 || hoverDeadIndex >= 0)
+                select();
             break;
         case Qt.Key_Up:
             moveHighlight(-1);
@@ -851,9 +870,22 @@ Item {
         case Qt.Key_Down:
             moveHighlight(1);
             break;
+        case Qt.Key_PageUp:
+            moveHighlight(-3);
+            break;
+        case Qt.Key_PageDown:
+            moveHighlight(3);
+            break;
+        case Qt.Key_Home:
+            moveHighlight(-highlight);
+            break;
+        case Qt.Key_End:
+            moveHighlight(items.count + 5);
+            break;
         default:
             return;
         }
+        keyHighlight = true;
         event.accepted = true;
     }
 
@@ -1277,7 +1309,8 @@ Item {
                         required property int index
                         required property var modelData
                         readonly property string label: modelData.label
-                        readonly property bool selected: root.highlight === index
+                        readonly property bool selected: root.keyHighlight && root.highlight === index
+                        readonly property bool lit: selected || entryArea.containsMouse
                         objectName: "home_" + index
                         width: 514
                         height: homeEntries.entryHeight
@@ -1340,22 +1373,12 @@ Item {
                             anchors.fill: parent
                             hoverEnabled: true
                             cursorShape: Qt.PointingHandCursor
-                            onEntered: root.highlight = homeEntry.index
+                            onEntered: root.pointAt(homeEntry.index)
+                            onExited: root.pointerLeft(homeEntry.index)
                             onClicked: root.openHomeEntry(homeEntry.index)
                         }
                     }
                 }
-            }
-
-            Label {
-                visible: root.view === "list"
-                x: 20
-                y: stage.listTop - 19
-                text: root.count + (root.count === 1 ? " ITEM" : " ITEMS")
-                font.pixelSize: 9
-                font.bold: true
-                font.letterSpacing: 1.5
-                color: theme.text3
             }
 
             // The list: three items on show, 67 pixels apart.
@@ -1571,14 +1594,29 @@ Item {
         }
 
         // ---------------- footer
-        Label {
-            objectName: "counter"
-            visible: root.view === "list" && text.length > 0
+        // How many items the list has, all of them reachable, beside the add button.
+        Row {
+            visible: root.view === "list"
             x: 20
-            y: stage.footerTop + 8
-            text: root.counterText
-            font.pixelSize: 11
-            color: theme.text2
+            y: stage.footerTop + 7
+            spacing: 12
+            Label {
+                objectName: "itemCount"
+                anchors.verticalCenter: parent.verticalCenter
+                text: root.count + (root.count === 1 ? " ITEM" : " ITEMS")
+                font.pixelSize: 9
+                font.bold: true
+                font.letterSpacing: 1.5
+                color: theme.text3
+            }
+            Label {
+                objectName: "counter"
+                visible: text.length > 0
+                anchors.verticalCenter: parent.verticalCenter
+                text: root.counterText
+                font.pixelSize: 11
+                color: theme.text2
+            }
         }
         TextButton {
             objectName: "addButton"
@@ -1636,7 +1674,8 @@ Item {
             required property bool thanked
             readonly property string itemTitle: title
             readonly property string itemKind: kind
-            readonly property bool selected: root.highlight === index
+            readonly property bool selected: root.keyHighlight && root.highlight === index
+            readonly property bool lit: selected || cardArea.containsMouse
             readonly property bool playable: !isCategory && filename.length > 0 && (kind === "normal" || kind === "site")
             objectName: "item_" + index
             width: 500
@@ -1666,7 +1705,8 @@ Item {
                 anchors.fill: cardBack
                 hoverEnabled: true
                 cursorShape: Qt.PointingHandCursor
-                onEntered: root.highlight = card.index
+                onEntered: root.pointAt(card.index)
+                onExited: root.pointerLeft(card.index)
                 onClicked: root.activate(card.index)
             }
 

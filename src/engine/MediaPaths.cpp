@@ -44,6 +44,14 @@ QString subfolder(const QString &folder, const QString &name)
 
 } // namespace
 
+QStringList MediaExtensions()
+{
+    QStringList extensions;
+    for (const char *entry : kMediaExtensions)
+        extensions << QString::fromLatin1(entry);
+    return extensions;
+}
+
 int MediaExtensionIndex(const QString &fileName)
 {
     const QString name = fileName.mid(fileName.lastIndexOf(separator()) + 1);

@@ -2,7 +2,9 @@
 #include "shell/MainForm.h"
 
 #include "engine/Core.h"
+#include "engine/MediaPaths.h"
 #include "flash/CommandFields.h"
+#include "flash/ListEntryTitle.h"
 #include "flash/ShockwaveFlashEx.h"
 #include "platform/Dialogs.h"
 #include "platform/FolderDialogs.h"
@@ -11,6 +13,7 @@
 #include "settings/OptionsForm.h"
 #include "shell/AppForms.h"
 #include "shell/ListFiles.h"
+#include "shell/OwnedWindows.h"
 #include "shell/ProgramFolder.h"
 #include "windows/AboutForm.h"
 #include "wizard/WizardForm.h"
@@ -29,14 +32,6 @@ void reportSave(ListFileResult result)
         Dialogs::Notice(nullptr, ListLayoutMessage);
 }
 
-bool confirmDelete()
-{
-    return Dialogs::Ask(nullptr, {QStringLiteral("Are you sure you want to delete this link?"),
-                                  QStringLiteral("Caution"), Dialogs::Buttons::OkCancel,
-                                  Dialogs::Icon::Warning})
-        == Dialogs::Answer::Ok;
-}
-
 // The entry index of a remove command; a text that is no decimal number is a failure.
 int entryIndex(const QString &argument)
 {
@@ -47,8 +42,46 @@ int entryIndex(const QString &argument)
     return k;
 }
 
+enum class ListKind { UserTv, LocalContent };
+
+// The question before an entry leaves a list, naming the entry so the user knows what
+// goes, and saying what stays. A text that is no entry index fails before anything is asked.
+bool confirmDelete(ListKind list, const QString &argument)
+{
+    const int k = entryIndex(argument);
+    const bool local = list == ListKind::LocalContent;
+    const QString title =
+        ListEntryTitle(DataFolder() + (local ? QStringLiteral("harddisk.xml") : QStringLiteral("usertv.xml")), k);
+    QString question;
+    if (local)
+        question = title.isEmpty() ? QStringLiteral("Remove this video from Local Content?")
+                                   : QStringLiteral("Remove \"%1\" from Local Content?").arg(title);
+    else
+        question = title.isEmpty() ? QStringLiteral("Remove this playlist from User TV?")
+                                   : QStringLiteral("Remove the playlist \"%1\" from User TV?").arg(title);
+    question += local ? QStringLiteral("\nThe video file itself stays on this computer.")
+                      : QStringLiteral("\nThe playlist itself is not deleted.");
+    return Dialogs::Ask(nullptr, {question, QStringLiteral("Caution"), Dialogs::Buttons::OkCancel,
+                                  Dialogs::Icon::Warning})
+        == Dialogs::Answer::Ok;
+}
+
+// The add-video dialog's file types: first every media file the program plays, then the
+// video types the menu has always offered, then anything.
+QString localVideoFilter()
+{
+    QStringList patterns;
+    for (const QString &extension : MediaExtensions())
+        patterns << QStringLiteral("*.") + extension;
+    if (!patterns.contains(QStringLiteral("*.mp4")))
+        patterns << QStringLiteral("*.mp4");   // played by the engine, though not in its table
+    return QStringLiteral("All media files|") + patterns.join(QLatin1Char(';'))
+         + QStringLiteral("|Video Files (*.avi, *.divx, *.mpg, *.flv)|*.avi;*.divx;*.mpg;*.flv|All Files (*.*)|*.*");
+}
+
 } // namespace
 
+// The download's link check: 200 or 302 from the address.
 bool CheckLink(const QString &address)
 {
     const int status = CheckLinkStatus(AddressWithScheme(address), 30000);
@@ -58,8 +91,10 @@ bool CheckLink(const QString &address)
 void TMainForm::PlayerFSCommand(const QString &command, const QString &argument)
 {
     if (command == QLatin1String("options")) {
-        if (TOptionsFrm *options = Forms().OptionsFrm)
+        if (TOptionsFrm *options = Forms().OptionsFrm) {
+            KeepAboveOwner(options, this);
             options->ShowModal();
+        }
     } else if (command == QLatin1String("urlwizard")) {
         ShowWizard();
     } else if (command == QLatin1String("addlocal")) {
@@ -69,10 +104,10 @@ void TMainForm::PlayerFSCommand(const QString &command, const QString &argument)
         reportSave(AppendCatalogueEntry(DataFolder() + QStringLiteral("usertv.xml"), FieldAt(fields, 0),
                                         FieldAt(fields, 1), FirstEntryIndent::MainWindow));
     } else if (command == QLatin1String("delurl")) {
-        if (confirmDelete())
+        if (confirmDelete(ListKind::UserTv, argument))
             reportSave(RemoveCatalogueEntry(DataFolder() + QStringLiteral("usertv.xml"), entryIndex(argument)));
     } else if (command == QLatin1String("delharddisk")) {
-        if (confirmDelete())
+        if (confirmDelete(ListKind::LocalContent, argument))
             reportSave(RemoveLocalContentEntry(DataFolder() + QStringLiteral("harddisk.xml"), entryIndex(argument)));
     } else if (command == QLatin1String("download")) {
         StartDownloadCommand(argument);
@@ -94,9 +129,8 @@ void TMainForm::PlayerFSCommand(const QString &command, const QString &argument)
 
 void TMainForm::AddLocalFile()
 {
-    const QString chosen = FolderDialogs::ChooseFileToOpen(
-        this, QString(),
-        QStringLiteral("Video Files (*.avi, *.divx, *.mpg, *.flv)|*.avi;*.divx;*.mpg;*.flv|All Files (*.*)|*.*"));
+    const QString chosen =
+        FolderDialogs::ChooseFileToOpen(this, QStringLiteral("Add a Video to Local Content"), localVideoFilter());
     if (chosen.isEmpty())
         return;
     QString path = chosen;
@@ -110,27 +144,18 @@ void TMainForm::AddLocalFile()
 
 void TMainForm::ShowWizard()
 {
-    if (Twizzard *wizard = Forms().wizzard) {
-        wizard->show();
-        wizard->raise();
-        wizard->activateWindow();
-    }
+    ShowOwnedWindow(Forms().wizzard, this);
 }
 
 void TMainForm::ShowAbout()
 {
-    if (Tabout *about = Forms().about) {
-        about->show();
-        about->raise();
-        about->activateWindow();
-    }
+    ShowOwnedWindow(Forms().about, this);
 }
 
 void TMainForm::StartDownloadCommand(const QString &argument)
 {
     const TStrArray fields = SplitFields(kSeparator, argument);
-    TStrArray record{FieldAt(fields, 0), FieldAt(fields, 1), FieldAt(fields, 2)};
-    QString address = record.at(0);
+    const QString address = FieldAt(fields, 0);
     if (address.contains(QLatin1String("mms://"))) {
         Dialogs::Notice(this, QStringLiteral("You cant download streams!"));
         return;
@@ -143,33 +168,18 @@ void TMainForm::StartDownloadCommand(const QString &argument)
             CancelDownload();
         return;
     }
-    DownloadActive = true;
-    try {
-        address = RewriteForDownload(address);
-    } catch (...) {
-        DownloadActive = false;
-        throw;
-    }
-    DownloadActive = true;
-    CancelRequested = false;
-    if (!CheckLink(address)) {
-        Dialogs::Notice(this, QStringLiteral("This URL is invalid!"));
-        DownloadActive = false;
-        return;
-    }
-    record[0] = address;
-    DownloadRecord = record;
-    DownloadAddress = address;
-    DownloadTitle = record.at(2);
-    // The download window and its worker are not built yet: the prepared download ends
-    // here, so that the next one is not held up by a download that never runs.
-    DownloadActive = false;
+    // There is no download window and worker yet: say so at once, before any page of the
+    // site is fetched or the link is checked, so the menu never waits for nothing.
+    Dialogs::Notice(this, QStringLiteral("Saving videos to this computer is not available in this version of "
+                                         "Vistrella yet. You can still play the video from the menu."));
 }
 
 void TMainForm::ShowOptions()
 {
-    if (TOptionsFrm *options = Forms().OptionsFrm)
+    if (TOptionsFrm *options = Forms().OptionsFrm) {
+        KeepAboveOwner(options, this);
         options->ShowModeless();
+    }
 }
 
 void TMainForm::LoadMenu()

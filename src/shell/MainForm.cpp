@@ -9,6 +9,7 @@
 #include "playback/SkinImage.h"
 #include "settings/SettingsFile.h"
 #include "shell/AppForms.h"
+#include "shell/OwnedWindows.h"
 #include "windows/LogForm.h"
 
 #include <QAction>
@@ -438,9 +439,5 @@ void TMainForm::closeEvent(QCloseEvent *event)
 
 void TMainForm::ShowLogWindow1Click()
 {
-    if (TLogForm *log = Forms().LogForm) {
-        log->show();
-        log->raise();
-        log->activateWindow();
-    }
+    ShowOwnedWindow(Forms().LogForm, this);
 }

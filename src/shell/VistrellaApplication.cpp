@@ -2,12 +2,14 @@
 
 #include "platform/Dialogs.h"
 #include "platform/ProgramError.h"
+#include "shell/SkinLook.h"
 
 #include <exception>
 
 VistrellaApplication::VistrellaApplication(int &argc, char **argv)
     : QApplication(argc, argv)
 {
+    ApplySkinLook(*this);
 }
 
 void ReportFailure(const QString &message)

@@ -11,7 +11,7 @@ TLogForm::TLogForm(QWidget *parent)
     : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("LogForm"));
-    setWindowTitle(QStringLiteral("LogForm"));
+    setWindowTitle(QStringLiteral("Log"));
     resize(366, 271);
     QFont f(QStringLiteral("Tahoma"));
     f.setPointSize(8);

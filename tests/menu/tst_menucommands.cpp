@@ -1,10 +1,12 @@
 // The commands the scenes send to the main window, carried out on the real program.
 #include <QAction>
+#include <QWindow>
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
 #include <QQuickItem>
 #include <QScopeGuard>
+#include <QSet>
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTcpSocket>
@@ -38,7 +40,26 @@ constexpr int kLong = 30000;
 
 
 
-const QString kDeleteQuestion = QStringLiteral("Are you sure you want to delete this link?");
+const QString kNotAvailable = QStringLiteral("Saving videos to this computer is not available in this version of "
+                                              "Vistrella yet. You can still play the video from the menu.");
+
+// The windows the main window opens, and how the user opens each.
+struct OwnedWindow {
+    const char *name;
+    QWidget *(*window)();
+    void (*open)(TMainForm *);
+};
+
+const OwnedWindow kOwnedWindows[] = {
+    {"log", [] { return static_cast<QWidget *>(Forms().LogForm); },
+     [](TMainForm *main) { main->ShowLogWindow1->trigger(); }},
+    {"options", [] { return static_cast<QWidget *>(Forms().OptionsFrm); },
+     [](TMainForm *main) { main->Options1->trigger(); }},
+    {"wizard", [] { return static_cast<QWidget *>(Forms().wizzard); },
+     [](TMainForm *main) { main->Playlistwizard1->trigger(); }},
+    {"about", [] { return static_cast<QWidget *>(Forms().about); },
+     [](TMainForm *main) { main->About1->trigger(); }},
+};
 
 } // namespace
 
@@ -69,16 +90,29 @@ private slots:
     {
         BoxRecorder boxes;
         ProgramFixture program;
-        QString askedFilter;
+        FolderDialogs::Request asked;
         FolderDialogs::SetHandlerForTesting([&](const FolderDialogs::Request &request) {
-            askedFilter = request.filter;
+            asked = request;
             return QStringLiteral("/home/user/My Videos/a & b.avi");
         });
         program.main()->PlayerFSCommand(QStringLiteral("addlocal"), QString());
         // Read before the scene's next frame resets it.
         QCOMPARE(program.main()->Player->GetVariable(QStringLiteral("CMDLoadHD")), QStringLiteral("1"));
-        QCOMPARE(askedFilter, FolderDialogs::QtFilter(QStringLiteral(
-                                  "Video Files (*.avi, *.divx, *.mpg, *.flv)|*.avi;*.divx;*.mpg;*.flv|All Files (*.*)|*.*")));
+        QCOMPARE(asked.kind, FolderDialogs::Kind::OpenFile);
+        QCOMPARE(asked.title, QStringLiteral("Add a Video to Local Content"));
+        // First every kind of media the program plays, then the video types and anything.
+        const QStringList filters = asked.filter.split(QStringLiteral(";;"));
+        QCOMPARE(filters.size(), 3);
+        QVERIFY2(filters.at(0).startsWith(QStringLiteral("All media files (")), qPrintable(filters.at(0)));
+        const QString allMedia = filters.at(0).section(QLatin1Char('('), 1).chopped(1);
+        const QStringList patterns = allMedia.split(QLatin1Char(' '));
+        for (const char *extension : {"avi", "divx", "mpg", "mpeg", "flv", "mp4", "mkv", "wmv", "asf", "mov", "ogg",
+                                      "m4v", "vob", "mp3", "wav", "wma"})
+            QVERIFY2(patterns.contains(QStringLiteral("*.") + QLatin1String(extension)), extension);
+        QCOMPARE(patterns.size(), QSet<QString>(patterns.cbegin(), patterns.cend()).size());   // each once
+        QCOMPARE(filters.mid(1).join(QStringLiteral(";;")),
+                 FolderDialogs::QtFilter(QStringLiteral(
+                     "Video Files (*.avi, *.divx, *.mpg, *.flv)|*.avi;*.divx;*.mpg;*.flv|All Files (*.*)|*.*")));
         const QByteArray list = ReadFile(program.programFolder() + QStringLiteral("data/harddisk.xml"));
         QCOMPARE(list, QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<playlist>\r\n  <item>\r\n"
                                   "    <filename>/home/user/My Videos/a &amp; b.avi</filename>\r\n"
@@ -150,14 +184,24 @@ private slots:
     {
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("file");
-        QTest::newRow("delurl") << "delurl" << "usertv.xml";
-        QTest::newRow("delharddisk") << "delharddisk" << "harddisk.xml";
+        QTest::addColumn<QString>("namedQuestion");
+        QTest::addColumn<QString>("unnamedQuestion");
+        QTest::newRow("delurl") << "delurl" << "usertv.xml"
+                                << "Remove the playlist \"list 1\" from User TV?\nThe playlist itself is not deleted."
+                                << "Remove this playlist from User TV?\nThe playlist itself is not deleted.";
+        QTest::newRow("delharddisk")
+            << "delharddisk" << "harddisk.xml"
+            << "Remove \"1.avi\" from Local Content?\nThe video file itself stays on this computer."
+            << "Remove this video from Local Content?\nThe video file itself stays on this computer.";
     }
 
+    // The question names the entry that goes and says what stays.
     void removesAskFirst()
     {
         QFETCH(QString, command);
         QFETCH(QString, file);
+        QFETCH(QString, namedQuestion);
+        QFETCH(QString, unnamedQuestion);
         BoxRecorder boxes({Dialogs::Answer::Cancel, Dialogs::Answer::Ok, Dialogs::Answer::Ok});
         ProgramFixture program;
         const QString path = program.programFolder() + QStringLiteral("data/") + file;
@@ -180,20 +224,43 @@ private slots:
         QVERIFY(after.contains("/2."));
         program.main()->PlayerFSCommand(command, QStringLiteral("7"));   // no such entry
         QCOMPARE(ReadFile(path), after);
-        QCOMPARE(boxes.texts, (QStringList{kDeleteQuestion, kDeleteQuestion, kDeleteQuestion}));
-        QCOMPARE(boxes.captions.first(), QStringLiteral("Caution"));
+        QCOMPARE(boxes.texts, (QStringList{namedQuestion, namedQuestion, unnamedQuestion}));
+        QCOMPARE(boxes.captions, (QStringList{"Caution", "Caution", "Caution"}));
 
-        // Not a number: the failure reaches the error report; the file stays.
+        // Not a number: the failure reaches the error report before anything is asked;
+        // the file stays.
         BoxRecorder again({Dialogs::Answer::Ok});
         QVERIFY_THROWS_EXCEPTION(ProgramError, program.main()->PlayerFSCommand(command, QStringLiteral("one")));
         QCOMPARE(ReadFile(path), after);
+        QVERIFY(again.texts.isEmpty());
     }
 
-    void downloadRefusesStreamsAndChecksTheLink()
+    // An entry without a title is named by its file; titles with markup come back as text.
+    void removeQuestionNamesEntriesAsTheMenuShowsThem()
+    {
+        BoxRecorder boxes({Dialogs::Answer::Cancel, Dialogs::Answer::Cancel});
+        ProgramFixture program;
+        const QString path = program.programFolder() + QStringLiteral("data/harddisk.xml");
+        QVERIFY(WriteFile(path, QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<playlist>\r\n"
+                                           "  <item>\r\n    <filename>/v/untitled.avi</filename>\r\n"
+                                           "    <picture />\r\n  </item>\r\n"
+                                           "  <item>\r\n    <filename>/v/b.avi</filename>\r\n    <picture />\r\n"
+                                           "    <title>Tom &amp; Jerry &lt;3</title>\r\n  </item>\r\n</playlist>\r\n")));
+        program.main()->PlayerFSCommand(QStringLiteral("delharddisk"), QStringLiteral("0"));
+        program.main()->PlayerFSCommand(QStringLiteral("delharddisk"), QStringLiteral("1"));
+        QCOMPARE(boxes.texts.size(), 2);
+        QVERIFY2(boxes.texts.at(0).startsWith(QStringLiteral("Remove \"/v/untitled.avi\" from Local Content?")),
+                 qPrintable(boxes.texts.at(0)));
+        QVERIFY2(boxes.texts.at(1).startsWith(QStringLiteral("Remove \"Tom & Jerry <3\" from Local Content?")),
+                 qPrintable(boxes.texts.at(1)));
+    }
+
+    // Until videos can be saved, "download" says so at once: no page of the site is fetched
+    // and no link checked (the site below never answers), and nothing stays busy.
+    void downloadSaysSavingIsNotAvailableAtOnce()
     {
         LoopbackHttpServer sites;
-        sites.serve(QStringLiteral("http://www.podnix.com/en/videos/play/1234.divx"), HttpResponse::text("video"));
-        sites.serve(QStringLiteral("http://files.example/missing.avi"), HttpResponse::error(404));
+        sites.servePrefix(QStringLiteral("http://"), HttpResponse::silent());
         ScopedApplicationProxy proxy(sites.proxy());
         BoxRecorder boxes;
         ProgramFixture program;
@@ -203,21 +270,19 @@ private slots:
         QCOMPARE(boxes.texts, QStringList{QStringLiteral("You cant download streams!")});
         QVERIFY(!main->DownloadActive);
 
-        boxes.texts.clear();
-        main->PlayerFSCommand(QStringLiteral("download"), QStringLiteral("http://files.example/missing.avi||p||Gone"));
-        QCOMPARE(boxes.texts, QStringList{QStringLiteral("This URL is invalid!")});
-        QVERIFY(!main->DownloadActive);
-
-        // A Podnix download page becomes its play address; the link answers.
-        boxes.texts.clear();
-        main->PlayerFSCommand(QStringLiteral("download"),
-                              QStringLiteral("http://beta.podnix.com/en/videos/download/1234||http://img/p.jpg||Nice film"));
-        QVERIFY(boxes.texts.isEmpty());
-        QCOMPARE(main->DownloadAddress, QStringLiteral("http://www.podnix.com/en/videos/play/1234.divx"));
-        QCOMPARE(main->DownloadTitle, QStringLiteral("Nice film"));
-        QCOMPARE(main->DownloadRecord,
-                 (QStringList{main->DownloadAddress, QStringLiteral("http://img/p.jpg"), QStringLiteral("Nice film")}));
-        QVERIFY(!main->DownloadThumbnail);
+        for (const QString &argument : {QStringLiteral("http://files.example/film.avi||p||Film"),
+                                        QStringLiteral("http://beta.podnix.com/en/videos/download/1234||p||Nice"),
+                                        QStringLiteral("http://www.youtube.com/watch?v=abc||p||Clip")}) {
+            boxes.texts.clear();
+            main->PlayerFSCommand(QStringLiteral("download"), argument);
+            QCOMPARE(boxes.texts, QStringList{kNotAvailable});
+            QVERIFY(!main->DownloadActive);   // the next one is not held up by a busy question
+        }
+        for (const RecordedRequest &request : sites.requests())
+            QVERIFY2(!request.host.contains(QLatin1String("files.example")) && !request.host.contains(QLatin1String("podnix"))
+                         && !request.host.contains(QLatin1String("youtube")),
+                     qPrintable(request.host + request.path));
+        QVERIFY(main->DownloadAddress.isEmpty());
     }
 
     void downloadWhileOneRunsAsks_data()
@@ -266,9 +331,9 @@ private slots:
         QCOMPARE(AddressWithScheme(address), checked);
     }
 
-    // An https download is checked over https (a real TLS server on loopback, trusted by
-    // this test only) and goes ahead.
-    void httpsDownloadPassesTheLinkCheck()
+    // An https download address is checked over https (a real TLS server on loopback,
+    // trusted by this test only) and passes.
+    void httpsAddressPassesTheLinkCheck()
     {
         QTemporaryDir dir;
         const QString cert = dir.filePath(QStringLiteral("cert.pem"));
@@ -316,14 +381,11 @@ private slots:
         QSslConfiguration::setDefaultConfiguration(trusting);
         const auto restore = qScopeGuard([&before] { QSslConfiguration::setDefaultConfiguration(before); });
 
-        BoxRecorder boxes;
-        ProgramFixture program;
-        TMainForm *main = program.main();
+        // The address keeps its scheme and the check speaks TLS to the server.
         const QString address = QStringLiteral("https://127.0.0.1:%1/clip.avi").arg(port);
-        main->PlayerFSCommand(QStringLiteral("download"), address + QStringLiteral("||http://img/c.jpg||Clip"));
-        QCOMPARE(boxes.texts, QStringList{});
-        QCOMPARE(main->DownloadAddress, address);
-        QCOMPARE(main->DownloadTitle, QStringLiteral("Clip"));
+        QCOMPARE(CheckLinkStatus(AddressWithScheme(address), 30000), 200);
+        // The same address with the scheme forced to plain http is no link at all.
+        QVERIFY(CheckLinkStatus(QStringLiteral("http://127.0.0.1:%1/clip.avi").arg(port), 30000) != 200);
     }
 
     // A list that is not in the exact layout (one blank line) is left whole, and the user
@@ -439,6 +501,39 @@ private slots:
         QVERIFY(Forms().about->isVisible());
         main->ShowLogWindow1->trigger();
         QVERIFY(Forms().LogForm->isVisible());
+    }
+
+    void ownedWindowsOpenAboveTheMainWindow_data()
+    {
+        QTest::addColumn<int>("which");
+        QTest::addColumn<bool>("onTop");
+        for (int k = 0; k < int(std::size(kOwnedWindows)); ++k) {
+            QTest::addRow("%s, main window on top", kOwnedWindows[k].name) << k << true;
+            QTest::addRow("%s, main window normal", kOwnedWindows[k].name) << k << false;
+        }
+    }
+
+    // The window manager learns that the window belongs to the main window, and with
+    // "Always On Top" the window is kept on top as well, so it never opens behind it.
+    void ownedWindowsOpenAboveTheMainWindow()
+    {
+        QFETCH(int, which);
+        QFETCH(bool, onTop);
+        BoxRecorder boxes;
+        ProgramFixture program;
+        TMainForm *main = program.main();
+        if (onTop)
+            main->AlwayOnTop1->trigger();
+        QCOMPARE(main->AlwayOnTop1->isChecked(), onTop);
+        QCOMPARE(main->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint), onTop);
+
+        const OwnedWindow &owned = kOwnedWindows[which];
+        owned.open(main);
+        QWidget *window = owned.window();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QCOMPARE(window->windowHandle()->transientParent(), main->windowHandle());
+        QCOMPARE(window->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint), onTop);
+        window->hide();
     }
 };
 

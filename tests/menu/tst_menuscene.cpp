@@ -179,7 +179,10 @@ private slots:
     void deadLinkIsReported();
     void serviceTroubleEndsInVisibleState_data();
     void serviceTroubleEndsInVisibleState();
-    void hugeAnswerIsShownInPart();
+    void hugeAnswerIsShownWhole();
+    void everyEntryOfALongListIsReachable_data();
+    void everyEntryOfALongListIsReachable();
+    void hoverLightsOnlyWhilePointed();
     void websitesAndTheirListings();
     void rssFeeds_data();
     void rssFeeds();
@@ -640,7 +643,7 @@ void TestMenuScene::serviceTroubleEndsInVisibleState()
     QVERIFY(need(QStringLiteral("home_0")));
 }
 
-void TestMenuScene::hugeAnswerIsShownInPart()
+void TestMenuScene::hugeAnswerIsShownWhole()
 {
     QByteArray answer = kDeclaration.toUtf8() + "<projects>";
     const QByteArray padding(900, 'p');
@@ -654,10 +657,133 @@ void TestMenuScene::hugeAnswerIsShownInPart()
     start();
     openHomeEntry(0, QStringLiteral("featured"));
     QTRY_COMPARE_WITH_TIMEOUT(rootText("view"), QStringLiteral("list"), kLong);
-    QCOMPARE(rootInt("count"), 1000);
-    QCOMPARE(rootText("counterText"), QStringLiteral("3 of 1000"));
+    QCOMPARE(rootInt("count"), 3000);
+    QCOMPARE(rootText("counterText"), QStringLiteral("3 of 3000"));
     QCOMPARE(titles().first(), QStringLiteral("Clip 0"));
-    QCOMPARE(titles().last(), QStringLiteral("Clip 999"));
+    QCOMPARE(titles().last(), QStringLiteral("Clip 2999"));
+}
+
+void TestMenuScene::everyEntryOfALongListIsReachable_data()
+{
+    QTest::addColumn<int>("homeEntry");
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<QString>("deleteCommand");
+
+    QTest::newRow("local content") << 3 << "local" << "delharddisk";
+    QTest::newRow("user tv") << 2 << "usertv" << "delurl";
+}
+
+// Past a thousand entries, too: all are listed, counted, and can be reached with the keys
+// and the scroll bar, played or opened, and deleted.
+void TestMenuScene::everyEntryOfALongListIsReachable()
+{
+    QFETCH(int, homeEntry);
+    QFETCH(QString, screen);
+    QFETCH(QString, deleteCommand);
+    constexpr int kEntries = 2500;
+    QList<Entry> local;
+    QList<QPair<QString, QString>> catalogue;
+    for (int k = 0; k < kEntries; ++k) {
+        local.append({QStringLiteral("/videos/%1.avi").arg(k), QString(), QStringLiteral("Video %1").arg(k)});
+        catalogue.append({dataFile(QStringLiteral("list%1.vsl").arg(k)), QStringLiteral("List %1").arg(k)});
+    }
+    writeData(QStringLiteral("harddisk.xml"), localContentFile(local));
+    writeData(QStringLiteral("usertv.xml"), catalogueFile(catalogue));
+    const int last = kEntries - 1;
+    writeData(QStringLiteral("list%1.vsl").arg(last),
+              playlistFile({{"http://video.example/watch?v=last", "", "In the last list"}}));
+    start();
+    openHomeEntry(homeEntry, screen);
+    QTRY_COMPARE_WITH_TIMEOUT(rootInt("count"), kEntries, kLong);
+    QCOMPARE(rootText("counterText"), QStringLiteral("3 of %1").arg(kEntries));
+    QCOMPARE(propOf(need(QStringLiteral("itemCount")), "text"), QStringLiteral("%1 ITEMS").arg(kEntries));
+    const QString lastTitle = (screen == QStringLiteral("local") ? QStringLiteral("Video %1") : QStringLiteral("List %1")).arg(last);
+    QCOMPARE(titles().last(), lastTitle);
+
+    // End goes to the last entry, Home back to the first.
+    key(Qt::Key_End);
+    QCOMPARE(rootInt("highlight"), last);
+    QCOMPARE(rootInt("topIndex"), kEntries - 3);
+    QCOMPARE(propOf(item(last), "itemTitle"), lastTitle);
+    key(Qt::Key_Home);
+    QCOMPARE(rootInt("highlight"), 0);
+    QCOMPARE(rootInt("topIndex"), 0);
+    key(Qt::Key_PageDown);
+    QCOMPARE(rootInt("highlight"), 3);
+
+    // The scroll bar's thumb dragged to the bottom shows the last three.
+    QQuickItem *bar = need(QStringLiteral("scrollBar"));
+    QVERIFY(bar);
+    QTRY_VERIFY_WITH_TIMEOUT(root()->property("settled").toBool(), kLong);
+    const QPointF thumbTop = bar->mapToScene(QPointF(bar->width() / 2, 2));
+    const QPointF barBottom = bar->mapToScene(QPointF(bar->width() / 2, bar->height() + 20));
+    QTest::mouseMove(control.get(), thumbTop.toPoint());
+    QTest::mousePress(control.get(), Qt::LeftButton, {}, thumbTop.toPoint());
+    QTest::mouseMove(control.get(), barBottom.toPoint());
+    QTest::mouseRelease(control.get(), Qt::LeftButton, {}, barBottom.toPoint());
+    QTRY_COMPARE_WITH_TIMEOUT(rootInt("topIndex"), kEntries - 3, kLong);
+    pointerAway();
+
+    click(spot(last, QStringLiteral("deleteSpot")));
+    QCOMPARE(commands, (Commands{{deleteCommand, QString::number(last)}}));
+    commands.clear();
+    QTRY_COMPARE_WITH_TIMEOUT(rootInt("count"), kEntries, kLong);   // the host removed nothing
+    QTRY_COMPARE_WITH_TIMEOUT(rootInt("topIndex"), kEntries - 3, kLong);
+
+    click(item(last));
+    if (screen == QStringLiteral("local")) {
+        QCOMPARE(commands, (Commands{{"playItem", QStringLiteral("/videos/%1.avi").arg(last)},
+                                     {"playDurationString", "0:00"},
+                                     {"playDuration", "NaN"}}));
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(titles(), QStringList{"In the last list"}, kLong);
+    }
+}
+
+// A hovered entry lights while the pointer is on it and goes dark when it leaves, on the
+// home screen and in lists alike; the keys light the highlight again.
+void TestMenuScene::hoverLightsOnlyWhilePointed()
+{
+    server->serve(kRequestPath, HttpResponse::text(projects({video("1", "One"), video("2", "Two"), video("3", "Three"),
+                                                             video("4", "Four")})));
+    start();
+    const auto lit = [this](const QString &prefix, int count) {
+        QStringList on;
+        for (int k = 0; k < count; ++k) {
+            QQuickItem *entry = find(prefix + QString::number(k));
+            if (entry && entry->property("lit").toBool())
+                on << entry->objectName();
+        }
+        return on;
+    };
+    hover(need(QStringLiteral("home_2")));
+    QTRY_COMPARE_WITH_TIMEOUT(lit(QStringLiteral("home_"), 5), QStringList{"home_2"}, kLong);
+    pointerAway();
+    QTRY_COMPARE_WITH_TIMEOUT(lit(QStringLiteral("home_"), 5), QStringList(), kLong);
+    key(Qt::Key_Down);
+    QCOMPARE(lit(QStringLiteral("home_"), 5), QStringList{"home_3"});
+
+    openHomeEntry(0, QStringLiteral("featured"));
+    QTRY_COMPARE_WITH_TIMEOUT(titles(), (QStringList{"One", "Two", "Three", "Four"}), kLong);
+    pointerAway();
+    hover(item(1));
+    QTRY_COMPARE_WITH_TIMEOUT(lit(QStringLiteral("item_"), 4), QStringList{"item_1"}, kLong);
+    QCOMPARE(rootInt("highlight"), 1);   // Enter would select what the pointer is on
+    pointerAway();
+    QTRY_COMPARE_WITH_TIMEOUT(lit(QStringLiteral("item_"), 4), QStringList(), kLong);
+    // Enter with nothing lit and nothing pointed at shows what it would select first.
+    key(Qt::Key_Return);
+    QCOMPARE(lit(QStringLiteral("item_"), 4), QStringList{"item_1"});
+    QVERIFY(commands.isEmpty());
+
+    // The pointer leaving the control altogether puts the light out too.
+    hover(item(2));
+    QTRY_COMPARE_WITH_TIMEOUT(lit(QStringLiteral("item_"), 4), QStringList{"item_2"}, kLong);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(control.get(), &leave);
+    QTRY_COMPARE_WITH_TIMEOUT(lit(QStringLiteral("item_"), 4), QStringList(), kLong);
+    key(Qt::Key_Down);
+    QCOMPARE(lit(QStringLiteral("item_"), 4), QStringList{"item_3"});
 }
 
 void TestMenuScene::websitesAndTheirListings()
@@ -1095,21 +1221,43 @@ void TestMenuScene::stageFollowsTheControl()
 {
     QFETCH(QSize, size);
     QFETCH(double, scale);
-    writeData(QStringLiteral("harddisk.xml"), localContentFile({{"/v/a.avi", "", "a.avi"}}));
+    writeData(QStringLiteral("harddisk.xml"), localContentFile({{"/v/a.avi", "", "a.avi"},
+                                                               {"/v/b.avi", "", "b.avi"},
+                                                               {"/v/c.avi", "", "c.avi"},
+                                                               {"/v/d.avi", "", "d.avi"}}));
     control->resize(size);
     start();
     QTRY_COMPARE_WITH_TIMEOUT(root()->size(), QSizeF(size), kLong);
     QVERIFY(qAbs(root()->property("stageScale").toDouble() - scale) < 0.001);
 
     openHomeEntry(3, QStringLiteral("local"));
-    QTRY_COMPARE_WITH_TIMEOUT(titles(), QStringList{"a.avi"}, kLong);
-    // Everything that matters is on the control.
-    for (const char *name : {"backButton", "homeButton", "addButton", "item_0"}) {
-        QQuickItem *it = need(QString::fromLatin1(name));
-        QVERIFY2(it, name);
-        const QRectF box = it->mapRectToScene(QRectF(0, 0, it->width(), it->height()));
-        QVERIFY2(QRectF(control->rect()).contains(box), name);
-    }
+    QTRY_COMPARE_WITH_TIMEOUT(titles(), (QStringList{"a.avi", "b.avi", "c.avi", "d.avi"}), kLong);
+    // Everything that matters is on the control, and nothing touches anything else (a gap
+    // of at least 3 stage pixels all round), once the scene has laid itself out.
+    const QStringList names{"backButton", "homeButton", "screenTitle", "itemList", "scrollBar",
+                            "itemCount", "counter", "addButton"};
+    const auto faults = [&] {
+        QStringList found;
+        QList<QRectF> boxes;
+        for (const QString &name : names) {
+            QQuickItem *it = find(name);
+            if (!it)
+                return QStringList{name + QStringLiteral(" is not on show")};
+            boxes.append(it->mapRectToScene(QRectF(0, 0, it->width(), it->height())));
+            if (!QRectF(control->rect()).contains(boxes.last()))
+                found << name + QStringLiteral(" is off the control");
+        }
+        const qreal gap = 3 * scale;
+        for (int a = 0; a < names.size(); ++a) {
+            for (int b = a + 1; b < names.size(); ++b) {
+                if (boxes.at(a).adjusted(-gap, -gap, gap, gap).intersects(boxes.at(b)))
+                    found << names.at(a) + QStringLiteral(" touches ") + names.at(b);
+            }
+        }
+        return found;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(faults(), QStringList(), kLong);
+
     click(spot(0, QStringLiteral("deleteSpot")));
     QCOMPARE(commands, (Commands{{"delharddisk", "0"}}));
 }

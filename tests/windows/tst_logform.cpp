@@ -16,7 +16,7 @@ private slots:
     void linesAddedWhileHiddenAreShownWithTheLastInView()
     {
         TLogForm log;
-        QCOMPARE(log.windowTitle(), QStringLiteral("LogForm"));
+        QCOMPARE(log.windowTitle(), QStringLiteral("Log"));
         QCOMPARE(log.size(), QSize(366, 271));
         for (int i = 0; i < 500; ++i)
             log.AppendLogLine(QStringLiteral("line %1").arg(i));
