@@ -72,9 +72,8 @@ int TMainForm::FullscreenMonitor(QRect &bounds, bool &chosenIsPrimary)
 
 void TMainForm::EnterFullscreen()
 {
-    // The player scene stays on show when it plays: it may be the one whose click asked
-    // for fullscreen, and hidden in the middle of its own mouse handling it would be left
-    // holding a press that never ends (its next clicks would go unseen).
+    // The player scene stays on show when it plays: it takes the whole monitor below, and
+    // hiding it in between (often from inside its own click) only makes it flicker.
     if (mediaKind != QLatin1String("flv"))
         flvplayer->hide();
     fullscreenpan->show();
