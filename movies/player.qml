@@ -5,7 +5,10 @@ import Vistrella.Player 1.0
 // The video player scene. The host drives it through text variables that are polled
 // twelve times a second and set back to their idle value once acted on; the scene
 // writes the three position fields into the same variables and reports "openfs",
-// "closefs" and "end" through host.fsCommand.
+// "closefs", "end" and "error" (with the reason in words) through host.fsCommand.
+//
+// The idle value of the volume and of the seek is the empty text, so that a volume of 0
+// and a seek to 0 % are commands like any other.
 //
 // The download and the serving of the stream are done by ProgressiveStream; the media
 // player plays what it serves. The time shown is the stream's offset (where the served
@@ -24,6 +27,7 @@ Rectangle {
     property bool hasPlayed: false
     property bool paused: false
     property bool endSent: false
+    property bool failureSent: false
 
     // Seconds into the media, and its length (NaN while unknown).
     readonly property real position: stream.offset + player.position / 1000
@@ -37,16 +41,22 @@ Rectangle {
 
     // ------------------------------------------------------------ the picture
 
-    readonly property rect videoRect: fitRect(fitMode, width, height)
+    // The picture's own shape once it is known (0 before, and for sound only).
+    readonly property real pictureRatio: video.sourceRect.width > 0 && video.sourceRect.height > 0
+                                         ? video.sourceRect.width / video.sourceRect.height : 0
+    readonly property rect videoRect: fitRect(fitMode, width, height, pictureRatio)
 
-    function fitRect(mode, w, h) {
+    // Automatic fills the stage as far as the picture's own shape allows, as the engine's
+    // picture fills the video area; before that shape is known it keeps the design's.
+    function fitRect(mode, w, h, ratio) {
         if (mode === "16:9")
             return Qt.rect(0, (h - w / 16 * 9) / 2, w, w / 16 * 9)
         if (mode === "4:3")
             return Qt.rect(0, (h - w / 4 * 3) / 2, w, w / 4 * 3)
-        if (w > h)
-            return Qt.rect((w - h * designRatio) / 2, 0, h * designRatio, h)
-        return Qt.rect(0, (h - w / designRatio) / 2, w, w / designRatio)
+        const r = ratio > 0 ? ratio : designRatio
+        if (w > h * r)
+            return Qt.rect((w - h * r) / 2, 0, h * r, h)
+        return Qt.rect(0, (h - w / r) / 2, w, w / r)
     }
 
     Rectangle {
@@ -71,16 +81,37 @@ Rectangle {
         fillMode: stage.fitMode === "auto" ? VideoOutput.PreserveAspectFit : VideoOutput.Stretch
     }
 
+    // A click on the picture switches fullscreen; so does a double click anywhere on the
+    // stage, once, as on the engine's picture. A click waits to see whether it is the
+    // first of a double click.
     MouseArea {
         objectName: "videoClickArea"
-        x: stage.videoRect.x
-        y: stage.videoRect.y
-        width: stage.videoRect.width
-        height: stage.videoRect.height
-        onClicked: {
-            stage.fullscreenMark = !stage.fullscreenMark
-            host.fsCommand(stage.fullscreenMark ? "openfs" : "closefs", "true")
+        anchors.fill: parent
+        onClicked: function (mouse) {
+            if (mouse.x >= stage.videoRect.x && mouse.x < stage.videoRect.x + stage.videoRect.width
+                    && mouse.y >= stage.videoRect.y && mouse.y < stage.videoRect.y + stage.videoRect.height)
+                singleClick.restart()
         }
+        onDoubleClicked: {
+            singleClick.stop()
+            stage.switchFullscreen()
+        }
+    }
+
+    Timer {
+        id: singleClick
+        interval: Qt.styleHints.mouseDoubleClickInterval
+        onTriggered: stage.switchFullscreen()
+    }
+
+    // The host names its own state in "fullscreen" ("true" or "false"); the mark follows
+    // it, so a click always switches to the other state whoever switched last.
+    function switchFullscreen() {
+        const hostState = text(host.vars.fullscreen)
+        if (hostState !== "")
+            fullscreenMark = hostState === "true"
+        fullscreenMark = !fullscreenMark
+        host.fsCommand(fullscreenMark ? "openfs" : "closefs", "true")
     }
 
     // A small ring turning in the corner of the picture while the stream is not yet
@@ -185,6 +216,7 @@ Rectangle {
                         && player.position < 500
         paused = false
         endSent = false
+        failureSent = false
         if (atStart) {
             if (stream.source != "")
                 player.play()
@@ -308,6 +340,25 @@ Rectangle {
             playbackStopped()
     }
 
+    // A stream that cannot be loaded, or media the player cannot play, is reported once,
+    // with the reason in words. A download that breaks off after the playing has begun
+    // plays to the end of what came and ends as usual.
+    function watchFailure() {
+        if (failureSent || stream.address === "")
+            return
+        let why = ""
+        if (player.error !== MediaPlayer.NoError && player.position <= 0)
+            why = "not a video that can be played" // the media stack's own words mean little to a user
+        else if (player.error !== MediaPlayer.NoError)
+            why = "the video broke off (" + player.errorString + ")"
+        else if (stream.failed && stream.source == "")
+            why = stream.failure !== "" ? stream.failure : "the video could not be loaded"
+        if (why === "")
+            return
+        failureSent = true
+        host.fsCommand("error", why)
+    }
+
     function frame() {
         const playurl = take("playurl", "")
         if (playurl !== "")
@@ -320,8 +371,8 @@ Rectangle {
             fitMode = "16:9"
         if (take("cmdft", "") === "1")
             fitMode = "4:3"
-        const volume = take("cmdSetVol", "0")
-        if (volume !== "0" && volume !== "" && isFinite(Number(volume)))
+        const volume = take("cmdSetVol", "")
+        if (volume !== "" && isFinite(Number(volume)))
             sound.volume = Math.min(1, Math.max(0, Number(volume) / 100))
         if (take("cmdPause", "0") === "1")
             togglePause()
@@ -329,10 +380,12 @@ Rectangle {
             seekTo(position + 5)
         if (Number(take("cmdSkip5bw", "0")) > 0)
             seekTo(position - 5)
-        const percent = Number(take("cmdSeek", "0"))
-        if (percent > 0)
-            seekTo(length / 100 * percent)
+        const seek = take("cmdSeek", "")
+        const percent = Number(seek)
+        if (seek !== "" && isFinite(percent) && percent >= 0)
+            seekTo(percent === 0 ? 0 : length / 100 * percent) // the start needs no length
         watchPlayback()
+        watchFailure()
         if (playStatus === "playing")
             writeFields()
     }
@@ -347,7 +400,7 @@ Rectangle {
 
     Component.onCompleted: {
         host.vars.cmdStop = "0"
-        host.vars.cmdSetVol = "0"
+        host.vars.cmdSetVol = ""
         host.vars["controls.timelbl.text"] = "00:00:00"
         host.vars["controls.pctlbl.text"] = "0"
         host.vars["controls.pctloadlbl.text"] = "0"

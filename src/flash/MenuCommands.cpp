@@ -113,6 +113,8 @@ void TMainForm::PlayerFSCommand(const QString &command, const QString &argument)
         StartDownloadCommand(argument);
     } else if (command == QLatin1String("end") || command == QLatin1String("stop")) {
         Button2Click();
+    } else if (command == QLatin1String("error")) {
+        FlashVideoFailed(argument);
     } else if (command == QLatin1String("dofs")) {
         fullscreen1Click();
     } else if (command == QLatin1String("closefs")) {

@@ -5,6 +5,7 @@
 #include "shell/VistrellaApplication.h"
 
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QQmlComponent>
@@ -268,6 +269,20 @@ QString TShockwaveFlashEx::GetVariable(const QString &name) const
     return value.isValid() ? value.toString() : QString();
 }
 
+void TShockwaveFlashEx::keyPressEvent(QKeyEvent *event)
+{
+    QQuickWidget::keyPressEvent(event);
+    if (keepsUnusedKeys_)
+        event->accept();
+}
+
+void TShockwaveFlashEx::keyReleaseEvent(QKeyEvent *event)
+{
+    QQuickWidget::keyReleaseEvent(event);
+    if (keepsUnusedKeys_)
+        event->accept();
+}
+
 void TShockwaveFlashEx::resizeEvent(QResizeEvent *event)
 {
     QQuickWidget::resizeEvent(event);
@@ -283,6 +298,8 @@ void TShockwaveFlashEx::resizeEvent(QResizeEvent *event)
 // - left presses, releases and double clicks and right releases are swallowed while
 //   LockMouseClick is on;
 // - everything else passes.
+// No mouse event goes on to the widgets underneath, as none leaves a Flash control: the
+// host has its own events for them.
 
 void TShockwaveFlashEx::mousePressEvent(QMouseEvent *event)
 {
@@ -298,8 +315,8 @@ void TShockwaveFlashEx::mousePressEvent(QMouseEvent *event)
     }
     if (pass)
         QQuickWidget::mousePressEvent(event);
-    else
-        event->accept();
+    // Never on to the widgets underneath: the host learns of it through the events above.
+    event->accept();
 }
 
 void TShockwaveFlashEx::mouseReleaseEvent(QMouseEvent *event)
@@ -321,8 +338,7 @@ void TShockwaveFlashEx::mouseReleaseEvent(QMouseEvent *event)
     }
     if (pass)
         QQuickWidget::mouseReleaseEvent(event);
-    else
-        event->accept();
+    event->accept();
 }
 
 void TShockwaveFlashEx::mouseDoubleClickEvent(QMouseEvent *event)
@@ -334,8 +350,9 @@ void TShockwaveFlashEx::mouseDoubleClickEvent(QMouseEvent *event)
         pass = menu_;  // the second press of a right double click: a right press
     if (pass)
         QQuickWidget::mouseDoubleClickEvent(event);
-    else
-        event->accept();
+    // The scene's, whether it used it or not: the widgets underneath (the video panel,
+    // whose double click switches fullscreen) must not act on it a second time.
+    event->accept();
 }
 
 void TShockwaveFlashEx::mouseMoveEvent(QMouseEvent *event)
@@ -343,4 +360,6 @@ void TShockwaveFlashEx::mouseMoveEvent(QMouseEvent *event)
     const QPoint at = event->position().toPoint();
     emit OnMouseMove(event->modifiers(), at.x(), at.y());
     QQuickWidget::mouseMoveEvent(event);
+    // The host has had it through OnMouseMove.
+    event->accept();
 }

@@ -88,6 +88,11 @@ public:
     bool LockMouseClick() const { return lockMouseClick_; }
     void setLockMouseClick(bool on) { lockMouseClick_ = on; }
 
+    // Whether keys the scene leaves unused end here rather than going on to the parent
+    // widgets (whose own keys, such as the window's transport keys, they would work).
+    bool KeepsUnusedKeys() const { return keepsUnusedKeys_; }
+    void setKeepsUnusedKeys(bool on) { keepsUnusedKeys_ = on; }
+
     // The menu a right click over the control opens; set by the owner.
     QMenu *PopupMenu() const { return popupMenu_; }
     void setPopupMenu(QMenu *menu) { popupMenu_ = menu; }
@@ -120,6 +125,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
@@ -131,6 +138,7 @@ private:
     QString flashVars_;
     bool menu_ = false;
     bool lockMouseClick_ = false;
+    bool keepsUnusedKeys_ = false;
     bool pressed_ = false;
     int readyState_ = 0;
     QPointer<QMenu> popupMenu_;

@@ -23,11 +23,11 @@ void TMainForm::ConnectChrome()
     for (TSkinImage *button : {stopbutton, fsstop})
         connect(button, &TSkinImage::clicked, this, &TMainForm::Button2Click);
 
-    // Seek bars: both take presses and moves; the fullscreen one has its own release.
-    for (TSkinImage *bar : {pbar, pbarfs}) {
+    // Seek bars: each maps its own width to the position.
+    for (TSkinImage *bar : {pbar, pbarfs})
         connect(bar, &TSkinImage::mouseDown, this, &TMainForm::pbarMouseDown);
-        connect(bar, &TSkinImage::mouseMove, this, [this](QPoint at) { pbarMouseMove(at.x()); });
-    }
+    connect(pbar, &TSkinImage::mouseMove, this, [this](QPoint at) { pbarMouseMove(at.x()); });
+    connect(pbarfs, &TSkinImage::mouseMove, this, [this](QPoint at) { pbarfsMouseMove(at.x()); });
     connect(pbar, &TSkinImage::mouseUp, this, [this](QPoint at) { pbarMouseUp(at.x()); });
     connect(pbarfs, &TSkinImage::mouseUp, this, [this](QPoint at) { pbarfsMouseUp(at.x()); });
 

@@ -61,8 +61,8 @@ void TMainForm::ShowEngineProgress()
     Core *c = core();
     if (seekDragging || !c)
         return;
-    const int x1 = c->percentPosition * Panel3->width() / 100;
-    const int x2 = c->percentPosition * pospan->width() / 100;
+    const int x1 = WindowedSeekScale().knobLeftFor(c->percentPosition);
+    const int x2 = FullscreenSeekScale().knobLeftFor(c->percentPosition);
     pbar->setPixmap(ComposeSeekBar(windowedBar_, 0, 0, x1));
     pbarfs->setPixmap(ComposeSeekBar(fullscreenBar_, 0, 0, x2));
 }

@@ -34,6 +34,8 @@ void TMainForm::fullscreen1Click()
 void TMainForm::SetFullscreen(bool on)
 {
     fullscreen = on;
+    // The player scene's click switches to the other state from this one.
+    flvplayer->SetVariable(QStringLiteral("fullscreen"), on ? QStringLiteral("true") : QStringLiteral("false"));
     if (on)
         EnterFullscreen();
     else
@@ -70,7 +72,10 @@ int TMainForm::FullscreenMonitor(QRect &bounds, bool &chosenIsPrimary)
 
 void TMainForm::EnterFullscreen()
 {
-    flvplayer->hide();
+    // The player scene stays on show when it plays: it takes the whole monitor below, and
+    // hiding it in between (often from inside its own click) only makes it flicker.
+    if (mediaKind != QLatin1String("flv"))
+        flvplayer->hide();
     fullscreenpan->show();
     mousetimer->start();
     fullscreen1->setText(QStringLiteral("Close Fullscreen"));
@@ -113,8 +118,9 @@ void TMainForm::EnterFullscreen()
         // A picture squeezed to no height has no aspect to report.
         logLine(QStringLiteral("video aspect: ") + QString::number(h > 0 ? w / h : 0));
     } else {
-        // Nothing to fit (no engine, or a run without picture).
-        videopanel->resize(W - 6, H - controls->height() - bottombar->height() - topbar->height() - 8);
+        // Nothing to fit (the player scene, or a run without picture): the panel takes
+        // the whole monitor, so the scene fills it as the engine's picture would.
+        videopanel->setGeometry(0, 0, W, H);
     }
     engineSurface->setGeometry(0, 0, videopanel->width(), videopanel->height());
     Shape1->setGeometry(0, 0, W, H);

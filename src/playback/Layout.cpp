@@ -40,12 +40,9 @@ void TMainForm::LayoutVideo()
         return;
     if (sizing) {
         const QPoint pointer = QCursor::pos();
-        int w = pointer.x() - x() + 7;
-        int h = pointer.y() - y() + 7;
-        if (w <= 100)
-            w = 100;
-        if (h <= 100)
-            h = 100;
+        // Never smaller than the window's minimum, which keeps the controls usable.
+        const int w = qMax(pointer.x() - x() + 7, minimumWidth());
+        const int h = qMax(pointer.y() - y() + 7, minimumHeight());
         resize(w, h);
     }
     ArrangeSkin();
@@ -132,8 +129,8 @@ void TMainForm::ReadPlayerFields()
             fsLoaded = value * pbarfs->width() / 100;
         }
         if (read(percent, value) && percent != QLatin1String("NaN")) {
-            pos = value * Panel3->width() / 100;
-            fsPos = value * pbarfs->width() / 100;
+            pos = WindowedSeekScale().knobLeftFor(value);
+            fsPos = FullscreenSeekScale().knobLeftFor(value);
         }
     }
     pbar->setPixmap(ComposeSeekBar(windowedBar_, loadedWidth, Panel3->height(), pos));
@@ -155,7 +152,11 @@ void TMainForm::mousetimerTimer()
         resumePercent = 0;
     }
     if (fullscreen) {
-        ++idleTicks;
+        // The bar stays while the pointer rests on it or on its volume pop-up.
+        const QPoint pointer = QCursor::pos();
+        const bool onBar = (fullscreenpan->isVisible() && fullscreenpan->geometry().contains(pointer))
+                        || (volume2->isVisible() && volume2->geometry().contains(pointer));
+        idleTicks = onBar ? 0 : idleTicks + 1;
         if (idleTicks > 3) {
             fullscreenpan->hide();
             volume2->hide();

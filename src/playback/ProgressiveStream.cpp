@@ -100,7 +100,7 @@ void TProgressiveStream::open(const QString &address)
     address_ = address;
     emit addressChanged();
     if (!startServer()) {
-        fail();
+        fail(QStringLiteral("the video could not be served on this computer"));
         return;
     }
     const QUrl url(address);
@@ -120,12 +120,12 @@ void TProgressiveStream::startDownload(const QUrl &url)
         folder = QDir::tempPath() + QLatin1Char('/');
     download_ = std::make_unique<QTemporaryFile>(folder + QStringLiteral("stream-XXXXXX"));
     if (!download_->open()) {
-        fail();
+        fail(QStringLiteral("no room for the video in the temporary folder"));
         return;
     }
     reader_.setFileName(download_->fileName());
     if (!reader_.open(QIODevice::ReadOnly)) {
-        fail();
+        fail(QStringLiteral("no room for the video in the temporary folder"));
         return;
     }
     QNetworkRequest request = ProgramRequest(url);
@@ -139,8 +139,12 @@ void TProgressiveStream::startDownload(const QUrl &url)
 void TProgressiveStream::openLocal(const QString &path)
 {
     reader_.setFileName(path);
-    if (!QFileInfo(path).isFile() || !reader_.open(QIODevice::ReadOnly)) {
-        fail();
+    if (!QFileInfo(path).isFile()) {
+        fail(QStringLiteral("file not found"));
+        return;
+    }
+    if (!reader_.open(QIODevice::ReadOnly)) {
+        fail(QStringLiteral("the file cannot be read"));
         return;
     }
     loaded_ = total_ = reader_.size();
@@ -166,7 +170,8 @@ void TProgressiveStream::onReadyRead()
     if (bytes.isEmpty())
         return;
     if (download_->write(bytes) != bytes.size() || !download_->flush()) {
-        fail(); // the disk is full or gone: the stream ends where the file does
+        // The disk is full or gone: the stream ends where the file does.
+        fail(QStringLiteral("no room for the video in the temporary folder"));
         return;
     }
     loaded_ += bytes.size();
@@ -184,8 +189,13 @@ void TProgressiveStream::onFinished()
     reply_ = nullptr;
     reply->deleteLater();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() != QNetworkReply::NoError || status >= 300) {
-        fail();
+    if (status >= 300) {
+        const QString phrase = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+        fail(QStringLiteral("the server answered %1%2").arg(status).arg(phrase.isEmpty() ? QString() : QLatin1Char(' ') + phrase));
+        return;
+    }
+    if (reply->error() != QNetworkReply::NoError) {
+        fail(QStringLiteral("network error: ") + reply->errorString());
         return;
     }
     complete_ = true;
@@ -206,10 +216,11 @@ void TProgressiveStream::dropReply()
     reply->deleteLater();
 }
 
-void TProgressiveStream::fail()
+void TProgressiveStream::fail(const QString &why)
 {
     dropReply();
     failed_ = true;
+    failure_ = why;
     // What was loaded stays playable; the connections end where it ends.
     for (Connection *c : QList<Connection *>(connections_))
         if (connections_.contains(c))
@@ -301,6 +312,7 @@ void TProgressiveStream::close()
     offsetMs_ = 0;
     loaded_ = total_ = 0;
     complete_ = failed_ = false;
+    failure_.clear();
     if (hadAddress)
         emit addressChanged();
     if (hadSource)

@@ -37,6 +37,7 @@ class TProgressiveStream : public QObject
     Q_PROPERTY(double bytesTotal READ bytesTotal NOTIFY progressChanged)
     Q_PROPERTY(bool complete READ complete NOTIFY progressChanged)
     Q_PROPERTY(bool failed READ failed NOTIFY progressChanged)
+    Q_PROPERTY(QString failure READ failure NOTIFY progressChanged)
     Q_PROPERTY(bool flv READ flv NOTIFY progressChanged)
     Q_PROPERTY(double duration READ duration NOTIFY progressChanged)
     Q_PROPERTY(double loadedSeconds READ loadedSeconds NOTIFY progressChanged)
@@ -53,6 +54,8 @@ public:
     double bytesTotal() const { return double(total_); }
     bool complete() const { return complete_; }
     bool failed() const { return failed_; }
+    // Why the stream failed, in words for the user; empty while it has not.
+    QString failure() const { return failure_; }
     bool flv() const { return index_.isFlv(); }
     // Seconds: an FLV's metadata length, else the time of its last tag once complete;
     // NaN when unknown (and always for other kinds, whose length the player knows).
@@ -92,7 +95,7 @@ private:
     void openLocal(const QString &path);
     void onReadyRead();
     void onFinished();
-    void fail();
+    void fail(const QString &why);
     void dropReply();
     void dataArrived();
     void serveView(const View &view);
@@ -117,6 +120,7 @@ private:
     qint64 total_ = 0;
     bool complete_ = false;
     bool failed_ = false;
+    QString failure_;
 
     QNetworkAccessManager manager_;
     QPointer<QNetworkReply> reply_;

@@ -1,6 +1,7 @@
 // Deciding how a chosen item plays, and handing it to the player that plays it.
 #include "shell/MainForm.h"
 
+#include "engine/Core.h"
 #include "flash/ShockwaveFlashEx.h"
 #include "platform/FormPost.h"
 #include "platform/PageClient.h"
@@ -71,6 +72,9 @@ void TMainForm::PlayMedia(const QString &address)
         break;
     case RoutePlayer::EngineDivx:
         PlayOnEngine(route.address);
+        // Unless the run has already ended (and the stop handler shows the play symbol).
+        if (core() && core()->EngineRunning())
+            ShowPlaySymbol(true);
         mediaKind = QStringLiteral("divx");
         break;
     case RoutePlayer::VeohPage:
@@ -130,6 +134,9 @@ void TMainForm::playFlv(QString address)
         address = ResolveSiteLink(address, SiteRequestsOfWindow());
     Automatic1->setChecked(true);
     swfNotice->hide();
+    time->setToolTip(QString());
+    // Every video starts playing, whatever the one before was left at.
+    flashPaused = false;
     flvplayer->show();
     flvplayer->raise();
     flvplayer->update();
@@ -141,7 +148,11 @@ void TMainForm::playFlv(QString address)
     flvplayer->setMovie(PlayerMovieFile);
     flvplayer->SetVariable(QStringLiteral("url"), address);
     flvplayer->SetVariable(QStringLiteral("playurl"), address);
+    flvplayer->SetVariable(QStringLiteral("fullscreen"), fullscreen ? QStringLiteral("true") : QStringLiteral("false"));
+    // The new video plays at the volume the sliders show, as the engine's runs do.
+    flvplayer->SetVariable(QStringLiteral("cmdSetVol"), QString::number(volumeLevel));
     videopanel->show();
+    ShowPlaySymbol(true);
     mediaKind = QStringLiteral("flv");
 }
 

@@ -1,6 +1,7 @@
 #include "playback/SeekBars.h"
 
 #include <QPainter>
+#include <QtGlobal>
 
 QPixmap ComposeSeekBar(const SeekBarPictures &pictures, int loadedWidth, int loadedHeight, int knobX)
 {
@@ -20,4 +21,32 @@ bool ReadPercentField(const QString &text, int &value)
     bool ok = false;
     value = text.toInt(&ok, 10);
     return ok;
+}
+
+SeekScale::SeekScale(int barWidth, int knobWidth)
+    : barWidth_(barWidth)
+    , knobWidth_(knobWidth)
+    , run_(qMax(1, barWidth - knobWidth))
+{
+}
+
+bool SeekScale::contains(int x) const
+{
+    return x >= 0 && x < barWidth_;
+}
+
+int SeekScale::percentAt(int x) const
+{
+    return qBound(0, (x - knobWidth_ / 2) * 100 / run_, 100);
+}
+
+int SeekScale::knobLeftFor(int percent) const
+{
+    // Rounded up, so a release at the knob's centre gives the same position back.
+    return (qBound(0, percent, 100) * run_ + 99) / 100;
+}
+
+int SeekScale::knobLeftAt(int x) const
+{
+    return qBound(0, x - knobWidth_ / 2, run_);
 }

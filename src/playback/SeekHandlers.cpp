@@ -9,15 +9,8 @@
 #include <QPainter>
 
 namespace {
-constexpr int kKnobWidth = SkinSize::SeekKnob.width();
 constexpr int kKnobHeight = SkinSize::VolumeKnob.height();
 constexpr int kSliderHeight = SkinSize::VolumeTrack.height();
-
-// The knob "at X": its left edge half a knob to the left.
-int knobAt(int x)
-{
-    return x - kKnobWidth / 2;
-}
 
 // The volume level of a knob at height y: 100 at the top, falling by 2 per pixel.
 int levelAt(int y)
@@ -30,6 +23,16 @@ int levelAt(int y)
     return level;
 }
 } // namespace
+
+SeekScale TMainForm::WindowedSeekScale() const
+{
+    return SeekScale(pbar->width(), windowedBar_.knob.width());
+}
+
+SeekScale TMainForm::FullscreenSeekScale() const
+{
+    return SeekScale(pbarfs->width(), fullscreenBar_.knob.width());
+}
 
 int TMainForm::LoadedPercent() const
 {
@@ -45,37 +48,51 @@ void TMainForm::pbarMouseDown()
     seekDragging = true;
 }
 
-void TMainForm::pbarMouseMove(int x)
+void TMainForm::DragSeekKnob(int percent)
 {
-    const int W3 = Panel3->width();
-    if (!seekDragging || x <= 0 || x >= W3 - kKnobWidth)
-        return;
+    // Both bars show the knob where the release would send the player; nothing is sent
+    // while dragging.
+    const int windowedKnob = WindowedSeekScale().knobLeftFor(percent);
+    const int fullscreenKnob = FullscreenSeekScale().knobLeftFor(percent);
     const int H = Panel3->height();
     if (mediaKind == QLatin1String("flv")) {
-        loadedWidth = LoadedPercent() * W3 / 100;
-        pbar->setPixmap(ComposeSeekBar(windowedBar_, loadedWidth, H, knobAt(x)));
-        pbarfs->setPixmap(ComposeSeekBar(fullscreenBar_, loadedWidth, H, knobAt(x)));
+        loadedWidth = LoadedPercent() * Panel3->width() / 100;
+        pbar->setPixmap(ComposeSeekBar(windowedBar_, loadedWidth, H, windowedKnob));
+        pbarfs->setPixmap(ComposeSeekBar(fullscreenBar_, loadedWidth, H, fullscreenKnob));
     } else if (Core *c = core(); c && c->EngineRunning()) {
-        pbar->setPixmap(ComposeSeekBar(windowedBar_, 0, 0, knobAt(x)));
-        pbarfs->setPixmap(ComposeSeekBar(fullscreenBar_, 0, 0, knobAt(x)));
+        pbar->setPixmap(ComposeSeekBar(windowedBar_, 0, 0, windowedKnob));
+        pbarfs->setPixmap(ComposeSeekBar(fullscreenBar_, 0, 0, fullscreenKnob));
     }
-    // Nothing is sent while dragging.
+}
+
+void TMainForm::pbarMouseMove(int x)
+{
+    const SeekScale scale = WindowedSeekScale();
+    if (seekDragging && scale.contains(x))
+        DragSeekKnob(scale.percentAt(x));
+}
+
+void TMainForm::pbarfsMouseMove(int x)
+{
+    const SeekScale scale = FullscreenSeekScale();
+    if (seekDragging && scale.contains(x))
+        DragSeekKnob(scale.percentAt(x));
 }
 
 void TMainForm::pbarMouseUp(int x)
 {
     seekDragging = false;
-    const int W3 = Panel3->width();
-    const int Wp = pospan->width();
-    if (x <= 0 || x >= W3 - kKnobWidth)
+    const SeekScale scale = WindowedSeekScale();
+    if (!scale.contains(x))
         return;
+    const int percent = scale.percentAt(x);
     const int H = Panel3->height();
     if (mediaKind == QLatin1String("flv")) {
         const int L = LoadedPercent();
-        loadedWidth = L * W3 / 100;
-        pbar->setPixmap(ComposeSeekBar(windowedBar_, loadedWidth, H, knobAt(x)));
-        pbarfs->setPixmap(ComposeSeekBar(fullscreenBar_, L * Wp / 100, H, knobAt(x)));
-        const int percent = fullscreen ? x * 100 / Wp : x * 100 / W3;
+        loadedWidth = L * Panel3->width() / 100;
+        pbar->setPixmap(ComposeSeekBar(windowedBar_, loadedWidth, H, scale.knobLeftAt(x)));
+        pbarfs->setPixmap(ComposeSeekBar(fullscreenBar_, L * pospan->width() / 100, H,
+                                         FullscreenSeekScale().knobLeftFor(percent)));
         flvplayer->SetVariable(QStringLiteral("cmdSeek"), QString::number(percent));
         return;
     }
@@ -83,7 +100,6 @@ void TMainForm::pbarMouseUp(int x)
     if (!c || !c->EngineRunning())
         return;
     pbar->setPixmap(windowedBar_.empty);
-    const int percent = fullscreen ? (x * 100 / W3) * 2 : x * 100 / W3;
     SendToEngine(QStringLiteral("seek ") + QString::number(percent) + QStringLiteral(" 1"));
     RefreshEnginePosition();
     ResumeIfPaused();
@@ -92,14 +108,14 @@ void TMainForm::pbarMouseUp(int x)
 void TMainForm::pbarfsMouseUp(int x)
 {
     seekDragging = false;
-    const int W3 = Panel3->width();
-    const int Wfs = pbarfs->width();
-    if (x <= 0 || x >= W3 - kKnobWidth)
+    const SeekScale scale = FullscreenSeekScale();
+    if (!scale.contains(x))
         return;
+    const int percent = scale.percentAt(x);
     if (mediaKind == QLatin1String("flv")) {
-        loadedWidth = LoadedPercent() * Wfs / 100;
-        pbarfs->setPixmap(ComposeSeekBar(fullscreenBar_, loadedWidth, Panel3->height(), knobAt(x)));
-        flvplayer->SetVariable(QStringLiteral("cmdSeek"), QString::number(x * 100 / Wfs));
+        const int loaded = LoadedPercent() * pbarfs->width() / 100;
+        pbarfs->setPixmap(ComposeSeekBar(fullscreenBar_, loaded, Panel3->height(), scale.knobLeftAt(x)));
+        flvplayer->SetVariable(QStringLiteral("cmdSeek"), QString::number(percent));
         return;
     }
     Core *c = core();
@@ -107,7 +123,7 @@ void TMainForm::pbarfsMouseUp(int x)
         return;
     pbar->setPixmap(windowedBar_.empty);
     pbarfs->setPixmap(fullscreenBar_.empty);
-    SendToEngine(QStringLiteral("seek ") + QString::number(x * 100 / Wfs) + QStringLiteral(" 1"));
+    SendToEngine(QStringLiteral("seek ") + QString::number(percent) + QStringLiteral(" 1"));
     RefreshEnginePosition();
     ResumeIfPaused();
 }

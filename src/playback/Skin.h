@@ -27,4 +27,7 @@ constexpr QSize PlayFrame{29, 29};      // play, pause, stop
 constexpr QSize VolumeFrame{16, 23};
 constexpr QSize CloseFrame{14, 14};
 constexpr QSize MenuFrame{48, 14};
+// The smallest window: the controls group whole in the control bar, and a video area
+// that holds the volume pop-up and the menu at half its size.
+constexpr QSize MinimumWindow{ControlsGroupWidth + 9, 240};
 } // namespace SkinSize

@@ -5,6 +5,8 @@
 #include "engine/Core.h"
 #include "flash/ShockwaveFlashEx.h"
 #include "playback/SkinImage.h"
+#include "shell/AppForms.h"
+#include "windows/LogForm.h"
 
 #include <QAction>
 #include <QKeyEvent>
@@ -24,17 +26,13 @@ void TMainForm::ShowPlaySymbol(bool pauseSymbol)
 
 void TMainForm::Button1Click()
 {
-    // The player scene: toggled every time, whatever plays.
-    if (flashPaused) {
-        ShowPlaySymbol(true);
-        flashPaused = false;
+    // The player scene, while it has a video: there is nothing to pause otherwise, and a
+    // toggle then would start the next video the wrong way round.
+    if (mediaKind == QLatin1String("flv")) {
+        flashPaused = !flashPaused;
+        ShowPlaySymbol(!flashPaused);
         flvplayer->SetVariable(QStringLiteral("cmdPause"), kOne);
-        time->setText(QStringLiteral("Playing..."));
-    } else {
-        ShowPlaySymbol(false);
-        flashPaused = true;
-        flvplayer->SetVariable(QStringLiteral("cmdPause"), kOne);
-        time->setText(QStringLiteral("Paused..."));
+        time->setText(flashPaused ? QStringLiteral("Paused...") : QStringLiteral("Playing..."));
     }
     Core *c = core();
     if (!c)
@@ -56,6 +54,7 @@ void TMainForm::Button1Click()
 void TMainForm::Button2Click()
 {
     swfNotice->hide();
+    time->setToolTip(QString());
     Player->show();
     flvplayer->hide();
     Automatic1->setChecked(true);
@@ -83,6 +82,21 @@ void TMainForm::Button2Click()
     Player->setGeometry(0, 0, width() - 6, videoAreaHeight());
     Player->setFocus();
     layoutPending = true;
+}
+
+void TMainForm::FlashVideoFailed(const QString &reason)
+{
+    // A late report of a video that was stopped already changes nothing.
+    if (mediaKind != QLatin1String("flv"))
+        return;
+    if (TLogForm *log = Forms().LogForm)
+        log->AppendLogLine(QStringLiteral("The video could not be played: ") + reason);
+    // Back to the menu, as after an engine error, and the failure stays in the status.
+    Button2Click();
+    const QString text = EngineStateText(esError);
+    time->setText(text);
+    time2->setText(text);
+    time->setToolTip(reason);
 }
 
 void TMainForm::SetVolume(int level)

@@ -130,7 +130,8 @@ void TMainForm::BuildControls()
     setWindowFlag(Qt::FramelessWindowHint);
     setFocusPolicy(Qt::StrongFocus);
     resize(550, 390);
-    setMinimumSize(100, 100);
+    // Small enough to tuck away, large enough that every control stays within reach.
+    setMinimumSize(SkinSize::MinimumWindow);
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(0x0a, 0x0e, 0x16));
@@ -358,6 +359,9 @@ void TMainForm::BuildMenus()
     Play1->setObjectName(QStringLiteral("Play1"));
     Play1->setShortcut(QKeySequence(QStringLiteral("Ctrl+P")));
     connect(Play1, &QAction::triggered, this, &TMainForm::Button1Click);
+    // The shortcut works wherever the keyboard focus is in the window, not only while
+    // the menu is open.
+    addAction(Play1);
     Stop1 = Player1->addAction(QStringLiteral("Stop"));
     Stop1->setObjectName(QStringLiteral("Stop1"));
     connect(Stop1, &QAction::triggered, this, &TMainForm::Button2Click);
@@ -409,6 +413,8 @@ void TMainForm::BuildScenes()
         *control = scene;
     }
     Player->setObjectName(QStringLiteral("Player"));
+    // Keys the menu does not use are no transport keys: Space on the menu pauses nothing.
+    Player->setKeepsUnusedKeys(true);
     flvplayer->setObjectName(QStringLiteral("flvplayer"));
     flvplayer->hide();
 

@@ -65,12 +65,18 @@ public:
     void Next1Click();
     void FormKeyDown(int key);
     void ShowPlaySymbol(bool pauseSymbol);   // both play buttons: play or pause symbol
+    // The player scene could not load or play its video: back to the menu, with the error.
+    void FlashVideoFailed(const QString &reason);
 
     // --- seek bars and volume sliders (playback/SeekHandlers.cpp)
     void pbarMouseDown();
     void pbarMouseMove(int x);
     void pbarMouseUp(int x);
+    void pbarfsMouseMove(int x);
     void pbarfsMouseUp(int x);
+    void DragSeekKnob(int percent);
+    SeekScale WindowedSeekScale() const;
+    SeekScale FullscreenSeekScale() const;
     int LoadedPercent() const;
     void volumebuttonClick();
     void Image5Click();

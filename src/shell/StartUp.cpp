@@ -210,6 +210,9 @@ void TMainForm::FormDestroy()
         core()->Shutdown();
         core()->SetHost(nullptr);
     }
+    // Whatever played: the geometry saved below is the normal window's, not a monitor's.
+    if (fullscreen)
+        SetFullscreen(false);
     for (const QString &movie : {MenuMovieFile, PlayerMovieFile}) {
         if (!movie.isEmpty())
             QFile::remove(movie);

@@ -8,6 +8,9 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QProcess>
+#include <QQuickItem>
+#include <QSettings>
+#include <QCursor>
 #include <QTimer>
 #include <QApplication>
 #include <QWindow>
@@ -30,6 +33,28 @@ using namespace chrome;
 
 namespace {
 const char *kDisplayMarker = "VISTRELLA_TWO_MONITORS";
+
+// 640x360 (16:9), 60 s, h264 and aac in Matroska.
+QString MkvVideo()
+{
+    return TestMedia::Make(QStringLiteral("scene-16x9-60s.mkv"),
+                           {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                            QStringLiteral("testsrc=size=640x360:rate=25:duration=60"), QStringLiteral("-f"),
+                            QStringLiteral("lavfi"), QStringLiteral("-i"),
+                            QStringLiteral("sine=frequency=440:sample_rate=44100:duration=60"),
+                            QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
+                            QStringLiteral("ultrafast"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
+                            QStringLiteral("-c:a"), QStringLiteral("aac")});
+}
+
+// 60 s of sound, MP3.
+QString Mp3Sound()
+{
+    return TestMedia::Make(QStringLiteral("scene-sound-60s.mp3"),
+                           {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                            QStringLiteral("sine=frequency=440:sample_rate=44100:duration=60"),
+                            QStringLiteral("-c:a"), QStringLiteral("libmp3lame")});
+}
 
 void chooseDisplay(int entry)
 {
@@ -55,6 +80,8 @@ private slots:
     {
         RegisterPlayerSceneTypes();
         TestMedia::LongVideoTwoAudio();
+        MkvVideo();
+        Mp3Sound();
         QCOMPARE(QGuiApplication::screens().size(), 2);
         QCOMPARE(QGuiApplication::screens().at(1)->geometry(), QRect(1280, 0, 1024, 768));
     }
@@ -244,6 +271,12 @@ private slots:
         QVERIFY(w->flvplayer->isVisible());
         QCOMPARE(w->flvplayer->geometry(), QRect(0, 0, 1280, 800));
         QTRY_COMPARE_WITH_TIMEOUT(w->geometry(), QRect(0, 0, 1280, 800), kLong);
+        // The whole scene on show, from the monitor's top-left corner: not moved down
+        // with the panel's windowed place, nor cut at its windowed height.
+        QCOMPARE(w->videopanel->geometry(), QRect(0, 0, 1280, 800));
+        QCOMPARE(w->flvplayer->mapTo(w, QPoint(0, 0)), QPoint(0, 0));
+        QCOMPARE(w->flvplayer->visibleRegion().boundingRect(), QRect(0, 0, 1280, 800));
+        QCOMPARE(w->flvplayer->scene()->size(), QSizeF(1280, 800));
         w->PlayerFSCommand(QStringLiteral("closefs"), QString());
         QVERIFY(!w->fullscreen);
         QTRY_COMPARE_WITH_TIMEOUT(w->geometry(), window, kLong);
@@ -251,6 +284,152 @@ private slots:
         QVERIFY(w->flvplayer->isVisible());
         w->Button2Click();
         QVERIFY(w->flvplayer->isHidden());
+    }
+
+    // Closing the program in fullscreen saves the normal window's place and size.
+    void closingInFullscreenSavesTheNormalWindow_data()
+    {
+        QTest::addColumn<bool>("flashVideo");
+        QTest::newRow("flash video") << true;
+        QTest::newRow("engine") << false;
+    }
+
+    void closingInFullscreenSavesTheNormalWindow()
+    {
+        QFETCH(bool, flashVideo);
+        ProgramFixture program;
+        TMainForm *w = program.main();
+        chooseDisplay(0);
+        w->setGeometry(60, 70, 600, 420);
+        QTRY_COMPARE_WITH_TIMEOUT(w->geometry(), QRect(60, 70, 600, 420), kLong);
+        if (flashVideo) {
+            w->playFlv(TestMedia::LongVideoTwoAudio());
+            QTRY_COMPARE_WITH_TIMEOUT(w->flvplayer->ReadyState(), 4, kLong);
+            w->PlayerFSCommand(QStringLiteral("openfs"), QStringLiteral("true"));
+        } else {
+            startPlaying(program, TestMedia::LongVideoTwoAudio());
+            w->fullscreen1Click();
+        }
+        QVERIFY(w->fullscreen);
+        QTRY_COMPARE_WITH_TIMEOUT(w->geometry(), QRect(0, 0, 1280, 800), kLong);
+        const QString ini = program.programFolder() + QStringLiteral("vistrella.ini");
+        program.Close();
+        QSettings saved(ini, QSettings::IniFormat);
+        QCOMPARE(saved.value(QStringLiteral("main/left")).toInt(), 60);
+        QCOMPARE(saved.value(QStringLiteral("main/top")).toInt(), 70);
+        QCOMPARE(saved.value(QStringLiteral("main/width")).toInt(), 600);
+        QCOMPARE(saved.value(QStringLiteral("main/height")).toInt(), 420);
+    }
+
+    // The pointer resting on the floating bar keeps it up; once it leaves, the fourth
+    // idle tick hides the bar again.
+    void barStaysWhileThePointerRestsOnIt()
+    {
+        ProgramFixture program;
+        TMainForm *w = program.main();
+        chooseDisplay(0);
+        startPlaying(program, TestMedia::LongVideoTwoAudio());
+        w->SetFullscreen(true);
+        w->mousetimer->stop();   // the ticks are counted here
+        QTRY_VERIFY_WITH_TIMEOUT(w->fullscreenpan->isVisible(), kLong);
+        const QPoint onBar = w->fullscreenpan->geometry().center();
+        QCursor::setPos(onBar);
+        QTRY_COMPARE_WITH_TIMEOUT(QCursor::pos(), onBar, kLong);
+        for (int tick = 1; tick <= 8; ++tick) {
+            w->mousetimerTimer();
+            QVERIFY2(w->fullscreenpan->isVisible(), qPrintable(QString::number(tick)));
+        }
+        // On the bar's volume pop-up too.
+        w->Image5Click();
+        QVERIFY(w->volume2->isVisible());
+        const QPoint onPopUp = w->volume2->geometry().center();
+        QCursor::setPos(onPopUp);
+        QTRY_COMPARE_WITH_TIMEOUT(QCursor::pos(), onPopUp, kLong);
+        for (int tick = 1; tick <= 5; ++tick)
+            w->mousetimerTimer();
+        QVERIFY(w->fullscreenpan->isVisible());
+        QVERIFY(w->volume2->isVisible());
+        // Away from both, over the picture and still.
+        const QPoint away(200, 200);
+        QCursor::setPos(away);
+        QTRY_COMPARE_WITH_TIMEOUT(QCursor::pos(), away, kLong);
+        QCoreApplication::processEvents();
+        w->idleTicks = 0;
+        for (int tick = 1; tick <= 3; ++tick)
+            w->mousetimerTimer();
+        QVERIFY(w->fullscreenpan->isVisible());
+        w->mousetimerTimer();
+        QVERIFY(w->fullscreenpan->isHidden());
+        QVERIFY(w->volume2->isHidden());
+        w->SetFullscreen(false);
+        w->Button2Click();
+    }
+
+    // Media that the routing hands to the player scene behaves as on the engine: the
+    // pause symbol while it plays, a double click in and out of fullscreen, the picture
+    // filling the video area, and in fullscreen nothing of the normal window left on show.
+    void sceneMediaBehavesAsOnTheEngine_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("picture");
+        QTest::newRow("MKV") << MkvVideo() << true;
+        QTest::newRow("MP3") << Mp3Sound() << false;
+    }
+
+    void sceneMediaBehavesAsOnTheEngine()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, picture);
+        ProgramFixture program;
+        TMainForm *w = program.main();
+        chooseDisplay(0);
+        w->PlayMedia(file);
+        QCOMPARE(w->mediaKind, QStringLiteral("flv"));
+        QVERIFY(w->playbutton->pixmap().toImage() == w->pauseholder->pixmap().toImage());
+        QVERIFY(w->fsplay->pixmap().toImage() == w->pauseholder->pixmap().toImage());
+        QQuickItem *stage = w->flvplayer->scene();
+        QVERIFY(stage);
+        QTRY_COMPARE_WITH_TIMEOUT(stage->property("playStatus").toString(), QStringLiteral("playing"), kLong);
+        auto *video = stage->findChild<QQuickItem *>(QStringLiteral("videoArea"));
+        QVERIFY(video);
+        const QSize area = w->videopanel->size();
+        if (picture) {
+            // 16:9 in the windowed area: as wide as the area, centred down.
+            const int h = area.width() * 9 / 16;
+            QTRY_VERIFY2_WITH_TIMEOUT(qAbs(video->width() - area.width()) < 1 && qAbs(video->height() - h) < 1,
+                                      qPrintable(QStringLiteral("%1x%2 in %3x%4").arg(video->width())
+                                                     .arg(video->height()).arg(area.width()).arg(area.height())),
+                                      kLong);
+        }
+        const QRect window = w->geometry();
+
+        QTest::mouseDClick(w->flvplayer, Qt::LeftButton, {}, w->flvplayer->rect().center());
+        QTRY_VERIFY_WITH_TIMEOUT(w->fullscreen, kLong);
+        QTRY_COMPARE_WITH_TIMEOUT(w->geometry(), QRect(0, 0, 1280, 800), kLong);
+        if (picture)
+            QTRY_VERIFY_WITH_TIMEOUT(qAbs(video->width() - 1280) < 1 && qAbs(video->height() - 720) < 1, kLong);
+        // What the monitor shows: the scene's black stage where the normal window's top
+        // bar and controls were (the picture is centred down, the bands are black).
+        QTest::qWait(800);
+        const QImage shot = screenPicture(w);
+        saveScreenshot(shot, QStringLiteral("scene-fullscreen-%1.png").arg(QLatin1String(QTest::currentDataTag())));
+        for (const QPoint at : {QPoint(w->width() / 2, 10), QPoint(20, 30), QPoint(300, 10),
+                                QPoint(window.width() / 2, window.height() - 30)}) {
+            if (picture && at.y() >= 40)
+                continue;
+            QVERIFY2(near(shot.pixel(at), qRgb(0, 0, 0), 16),
+                     qPrintable(QStringLiteral("%1,%2: %3").arg(at.x()).arg(at.y()).arg(QColor(shot.pixel(at)).name())));
+        }
+        QTest::mouseDClick(w->flvplayer, Qt::LeftButton, {}, w->flvplayer->rect().center());
+        QTRY_VERIFY_WITH_TIMEOUT(!w->fullscreen, kLong);
+        QTRY_COMPARE_WITH_TIMEOUT(w->geometry(), window, kLong);
+        // Switched by the host (the F key) and then by a double click: out again.
+        QCOMPARE(w->mediaKind, QStringLiteral("flv"));
+        w->FormKeyDown(Qt::Key_F);
+        QVERIFY(w->fullscreen);
+        QTest::mouseDClick(w->flvplayer, Qt::LeftButton, {}, w->flvplayer->rect().center());
+        QTRY_VERIFY_WITH_TIMEOUT(!w->fullscreen, kLong);
+        w->Button2Click();
     }
 
     void engineEndInFullscreenLeavesIt()

@@ -162,30 +162,45 @@ private slots:
     {
         ProgramFixture program(false);
         TMainForm *w = program.main();
+        const QSize minimum(490, 240);
         w->move(100, 100);
         QTRY_COMPARE_WITH_TIMEOUT(w->pos(), QPoint(100, 100), kLong);
         const QPoint grip(5, 5);
         QTest::mousePress(w->sizer, Qt::LeftButton, {}, grip);
         QVERIFY(w->sizing);
-        // Dragged 50 right of and 30 below the window's corner: 100 x 100.
+        // Dragged 50 right of and 30 below the window's corner: the smallest window.
         QCursor::setPos(w->pos() + QPoint(50, 30));
         QTRY_COMPARE_WITH_TIMEOUT(QCursor::pos(), w->pos() + QPoint(50, 30), kLong);
         QTest::mouseMove(w->sizer, w->sizer->mapFromGlobal(QCursor::pos()));
-        QTRY_COMPARE_WITH_TIMEOUT(w->size(), QSize(100, 100), kLong);
-        // The skin still fits the small window; nothing has a negative size.
-        QCOMPARE(w->sizer->geometry(), QRect(88, 74, 12, 26));
-        QVERIFY(w->videopanel->height() >= 0);
+        QTRY_COMPARE_WITH_TIMEOUT(w->size(), minimum, kLong);
+        // Every control is still whole in it and within reach.
+        const QRect inside = w->rect();
+        QCOMPARE(w->sizer->geometry(), QRect(minimum.width() - 12, minimum.height() - 26, 12, 26));
+        for (QWidget *control : {static_cast<QWidget *>(w->controlspan), static_cast<QWidget *>(w->closepan),
+                                 static_cast<QWidget *>(w->menupan), w->playbutton->parentWidget(),
+                                 w->stopbutton->parentWidget(), w->volumebutton->parentWidget(),
+                                 static_cast<QWidget *>(w->Panel3), static_cast<QWidget *>(w->time)}) {
+            const QRect place(control->mapTo(w, QPoint(0, 0)), control->size());
+            QVERIFY2(inside.contains(place), qPrintable(control->objectName()));
+        }
+        QVERIFY(w->controlspan->x() >= 0);
+        QVERIFY(w->closepan->x() > w->menupan->x() + w->menupan->width());
+        // The volume pop-up opens above the control bar, over the video area.
+        QVERIFY(w->PlaceOf(w->volume).y() >= w->topbar->y() + w->topbar->height());
         // Further out: the window follows the pointer (+7).
-        QCursor::setPos(w->pos() + QPoint(400, 300));
-        QTRY_COMPARE_WITH_TIMEOUT(QCursor::pos(), w->pos() + QPoint(400, 300), kLong);
+        QCursor::setPos(w->pos() + QPoint(600, 300));
+        QTRY_COMPARE_WITH_TIMEOUT(QCursor::pos(), w->pos() + QPoint(600, 300), kLong);
         QTest::mouseMove(w->sizer, w->sizer->mapFromGlobal(QCursor::pos()));
-        QTRY_COMPARE_WITH_TIMEOUT(w->size(), QSize(407, 307), kLong);
+        QTRY_COMPARE_WITH_TIMEOUT(w->size(), QSize(607, 307), kLong);
         QTest::mouseRelease(w->sizer, Qt::LeftButton, {}, w->sizer->mapFromGlobal(QCursor::pos()));
         QVERIFY(!w->sizing);
         // Moves without the grip held change nothing.
-        QCursor::setPos(w->pos() + QPoint(600, 500));
+        QCursor::setPos(w->pos() + QPoint(700, 500));
         QTest::mouseMove(w->sizer, QPoint(3, 3));
-        QCOMPARE(w->size(), QSize(407, 307));
+        QCOMPARE(w->size(), QSize(607, 307));
+        // Nor does any other way of making it smaller go below the minimum.
+        w->resize(120, 100);
+        QTRY_COMPARE_WITH_TIMEOUT(w->size(), minimum, kLong);
     }
 
     void buttonFramesFollowTheMouse_data()

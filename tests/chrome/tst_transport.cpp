@@ -12,6 +12,8 @@
 #include "settings/OptionsForm.h"
 #include "shell/AppForms.h"
 #include "playback/ProgressiveStream.h"
+#include "playback/SeekBars.h"
+#include "playback/Skin.h"
 #include "playback/SkinImage.h"
 
 using namespace chrome;
@@ -131,21 +133,99 @@ private slots:
         ProgramFixture program;
         TMainForm *w = program.main();
         startFlashVideo(w);
+        // Playing: both buttons show the pause symbol.
+        QVERIFY(showsPlaySymbol(w->playbutton, w->pauseholder));
+        QVERIFY(showsPlaySymbol(w->fsplay, w->pauseholder));
         QTest::keyClick(w, Qt::Key_Space);
         QCOMPARE(var(w, "cmdPause"), QStringLiteral("1"));
         QCOMPARE(w->time->text(), QStringLiteral("Paused..."));
         QVERIFY(w->flashPaused);
         QVERIFY(showsPlaySymbol(w->playbutton, w->playholder));
-        // Stopped and started again: the next press still counts as a resume.
+        QVERIFY(showsPlaySymbol(w->fsplay, w->playholder));
+        // Stopped while paused and started again: the new video plays, and the next press
+        // pauses it.
         w->Button2Click();
         QCOMPARE(var(w, "cmdStop"), QStringLiteral("1"));
         QCOMPARE(w->time->text(), QStringLiteral("Stopped"));
         QCOMPARE(w->time2->text(), QStringLiteral("Stopped"));
         startFlashVideo(w);
-        QTest::keyClick(w, Qt::Key_Space);
-        QCOMPARE(var(w, "cmdPause"), QStringLiteral("1"));
-        QCOMPARE(w->time->text(), QStringLiteral("Playing..."));
         QVERIFY(!w->flashPaused);
+        QVERIFY(showsPlaySymbol(w->playbutton, w->pauseholder));
+        QVERIFY(showsPlaySymbol(w->fsplay, w->pauseholder));
+        QObject *stage = w->flvplayer->scene();
+        QTRY_COMPARE_WITH_TIMEOUT(stage->property("playStatus").toString(), QStringLiteral("playing"), kLong);
+        QVERIFY(!stage->property("paused").toBool());
+        QTest::keyClick(w, Qt::Key_Space);
+        QCOMPARE(w->time->text(), QStringLiteral("Paused..."));
+        QVERIFY(w->flashPaused);
+        QTRY_VERIFY_WITH_TIMEOUT(stage->property("paused").toBool(), kLong);
+        w->Button2Click();
+    }
+
+    // The menu has the keyboard: the keys it does not use go nowhere, so Space pauses
+    // nothing and the next video still starts playing.
+    void keysTheMenuDoesNotUseReachNoTransport()
+    {
+        ProgramFixture program;
+        TMainForm *w = program.main();
+        QTRY_COMPARE_WITH_TIMEOUT(w->Player->ReadyState(), 4, kLong);
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        w->Player->setFocus();
+        QTRY_VERIFY_WITH_TIMEOUT(w->Player->hasFocus(), kLong);
+        const QString before = w->time->text();
+        for (Qt::Key key : {Qt::Key_Space, Qt::Key_Right, Qt::Key_Left, Qt::Key_Escape})
+            QTest::keyClick(w->Player, key);
+        QVERIFY(!w->flashPaused);
+        QCOMPARE(w->time->text(), before);
+        QVERIFY(!w->fullscreen);
+        QVERIFY(w->flvplayer->GetVariable(QStringLiteral("cmdSkip5fw")).isEmpty());
+        // The menu's own keys still work there: Down moves its highlight.
+        QObject *menu = w->Player->scene();
+        const int highlight = menu->property("highlight").toInt();
+        QTest::keyClick(w->Player, Qt::Key_Down);
+        QTRY_COMPARE_WITH_TIMEOUT(menu->property("highlight").toInt(), highlight + 1, kLong);
+
+        startFlashVideo(w);
+        QObject *stage = w->flvplayer->scene();
+        QTRY_COMPARE_WITH_TIMEOUT(stage->property("playStatus").toString(), QStringLiteral("playing"), kLong);
+        QVERIFY(!stage->property("paused").toBool());
+        QVERIFY(showsPlaySymbol(w->playbutton, w->pauseholder));
+        w->Button2Click();
+    }
+
+    // "Play" (Ctrl+P) works wherever the keyboard is in the window, not only with the
+    // window menu open; with nothing loaded it does nothing.
+    void playShortcutWorks()
+    {
+        ProgramFixture program;
+        TMainForm *w = program.main();
+        QCOMPARE(w->Play1->shortcut(), QKeySequence(QStringLiteral("Ctrl+P")));
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QTRY_COMPARE_WITH_TIMEOUT(w->Player->ReadyState(), 4, kLong);
+        const QString idle = w->time->text();
+        QTest::keyClick(w->Player, Qt::Key_P, Qt::ControlModifier);
+        QVERIFY(!w->flashPaused);
+        QCOMPARE(w->time->text(), idle);
+
+        startPlaying(program, TestMedia::LongVideoTwoAudio());
+        CommandLog commands(program.core());
+        QTest::keyClick(w, Qt::Key_P, Qt::ControlModifier);
+        QCOMPARE(program.core()->engineState, esPaused);
+        QCOMPARE(commands.all().value(0), QStringLiteral("pause"));
+        QTest::keyClick(w, Qt::Key_P, Qt::ControlModifier);
+        QCOMPARE(program.core()->engineState, esPlaying);
+        w->Button2Click();
+        QTRY_VERIFY_WITH_TIMEOUT(!program.core()->EngineRunning(), kLong);
+
+        // With the player scene's control holding the keyboard.
+        startFlashVideo(w);
+        w->flvplayer->setFocus();
+        QTRY_VERIFY_WITH_TIMEOUT(w->flvplayer->hasFocus(), kLong);
+        QTest::keyClick(w->flvplayer, Qt::Key_P, Qt::ControlModifier);
+        QCOMPARE(var(w, "cmdPause"), QStringLiteral("1"));
+        QVERIFY(w->flashPaused);
         w->Button2Click();
     }
 
@@ -212,15 +292,20 @@ private slots:
         QTest::addColumn<bool>("fullscreenBar");
         QTest::addColumn<int>("x");
         QTest::addColumn<QString>("command");
-        QTest::newRow("windowed 128") << false << 128 << "seek 50 1";
-        QTest::newRow("windowed 1") << false << 1 << "seek 0 1";
-        QTest::newRow("windowed 245") << false << 245 << "seek 96 1";
-        QTest::newRow("windowed 0") << false << 0 << "";
-        QTest::newRow("windowed 246") << false << 246 << "";
-        QTest::newRow("windowed -5") << false << -5 << "";
-        QTest::newRow("fullscreen bar 74") << true << 74 << "seek 49 1";
-        QTest::newRow("fullscreen bar 148") << true << 148 << "seek 99 1";
-        QTest::newRow("fullscreen bar 0") << true << 0 << "";
+        // Each bar's whole width, 254 and 149 pixels, maps to 0 to 100 %: the knob's
+        // centre runs from 4 to 249 (windowed) and from 4 to 144 (fullscreen).
+        QTest::newRow("windowed middle") << false << 128 << "seek 50 1";
+        QTest::newRow("windowed left end") << false << 0 << "seek 0 1";
+        QTest::newRow("windowed knob at the left end") << false << 4 << "seek 0 1";
+        QTest::newRow("windowed 249") << false << 249 << "seek 100 1";
+        QTest::newRow("windowed right end") << false << 253 << "seek 100 1";
+        QTest::newRow("windowed past the end") << false << 254 << "";
+        QTest::newRow("windowed before the start") << false << -5 << "";
+        QTest::newRow("fullscreen bar middle") << true << 74 << "seek 50 1";
+        QTest::newRow("fullscreen bar 144") << true << 144 << "seek 100 1";
+        QTest::newRow("fullscreen bar right end") << true << 148 << "seek 100 1";
+        QTest::newRow("fullscreen bar left end") << true << 0 << "seek 0 1";
+        QTest::newRow("fullscreen bar past the end") << true << 149 << "";
     }
 
     void seekBarRelease()
@@ -257,14 +342,74 @@ private slots:
     {
         ProgramFixture program;
         TMainForm *w = program.main();
-        startFlashVideo(w);
+        w->playFlv(TestMedia::LongVideoTwoAudio());
+        QObject *stage = w->flvplayer->scene();
+        QVERIFY(stage);
+        const auto position = [stage] { return stage->property("position").toDouble(); };
+        QTRY_VERIFY_WITH_TIMEOUT(position() > 0.5, kLong);
         QTest::mousePress(w->pbar, Qt::LeftButton, {}, QPoint(128, 5));
         QTest::mouseRelease(w->pbar, Qt::LeftButton, {}, QPoint(128, 5));
         QCOMPARE(var(w, "cmdSeek"), QStringLiteral("50"));
-        QTest::mousePress(w->pbarfs, Qt::LeftButton, {}, QPoint(74, 5));
-        QTest::mouseRelease(w->pbarfs, Qt::LeftButton, {}, QPoint(74, 5));
-        QCOMPARE(var(w, "cmdSeek"), QStringLiteral("49"));
+        QTRY_VERIFY2_WITH_TIMEOUT(position() > 13.5, qPrintable(QString::number(position())), kLong);
+        QTest::mousePress(w->pbarfs, Qt::LeftButton, {}, QPoint(109, 5));
+        QTest::mouseRelease(w->pbarfs, Qt::LeftButton, {}, QPoint(109, 5));
+        QCOMPARE(var(w, "cmdSeek"), QStringLiteral("75"));
+        QTRY_VERIFY2_WITH_TIMEOUT(position() > 21.5, qPrintable(QString::number(position())), kLong);
+        // The left end takes the video back to its start.
+        QTest::mousePress(w->pbar, Qt::LeftButton, {}, QPoint(0, 5));
+        QTest::mouseRelease(w->pbar, Qt::LeftButton, {}, QPoint(0, 5));
+        QCOMPARE(var(w, "cmdSeek"), QStringLiteral("0"));
+        QTRY_VERIFY2_WITH_TIMEOUT(position() < 2.0, qPrintable(QString::number(position())), kLong);
         w->Button2Click();
+    }
+
+    // The knob is drawn where a release sends the player: at 100 % it sits at the bar's
+    // right end, whole.
+    void knobShowsThePositionOnTheWholeBar_data()
+    {
+        QTest::addColumn<int>("percent");
+        QTest::addColumn<int>("windowedLeft");
+        QTest::addColumn<int>("fullscreenLeft");
+        QTest::newRow("start") << 0 << 0 << 0;
+        QTest::newRow("half") << 50 << 123 << 70;
+        QTest::newRow("a third") << 33 << 81 << 47;
+        QTest::newRow("end") << 100 << 245 << 140;
+    }
+
+    void knobShowsThePositionOnTheWholeBar()
+    {
+        QFETCH(int, percent);
+        QFETCH(int, windowedLeft);
+        QFETCH(int, fullscreenLeft);
+        QCOMPARE(SeekScale(254, 9).knobLeftFor(percent), windowedLeft);
+        QCOMPARE(SeekScale(149, 9).knobLeftFor(percent), fullscreenLeft);
+        // And the release under the knob's centre gives the same percentage back.
+        QCOMPARE(SeekScale(254, 9).percentAt(windowedLeft + 4), percent);
+        QCOMPARE(SeekScale(149, 9).percentAt(fullscreenLeft + 4), percent);
+
+        ProgramFixture program(false);
+        TMainForm *w = program.main();
+        program.core()->percentPosition = percent;
+        w->ShowEngineProgress();
+        const auto knobColumns = [](const QImage &bar, const QImage &empty) {
+            int first = -1;
+            int last = -1;
+            for (int x = 0; x < bar.width(); ++x) {
+                for (int y = 0; y < bar.height(); ++y) {
+                    if (bar.pixel(x, y) != empty.pixel(x, y)) {
+                        if (first < 0)
+                            first = x;
+                        last = x;
+                        break;
+                    }
+                }
+            }
+            return QPair<int, int>(first, last);
+        };
+        const QImage emptyBar = SkinPicture(QStringLiteral("seek-empty.svg"), QSize(254, 10)).toImage();
+        const auto drawn = knobColumns(w->pbar->pixmap().toImage(), emptyBar);
+        QVERIFY2(drawn.first >= windowedLeft && drawn.second < windowedLeft + 9 && drawn.second >= 0,
+                 qPrintable(QStringLiteral("%1..%2").arg(drawn.first).arg(drawn.second)));
     }
 
     void volumeRule_data()
@@ -300,6 +445,29 @@ private slots:
         QCOMPARE(commands.all().value(0), QStringLiteral("volume %1 1").arg(level));
         // Both sliders show the knob in the same place.
         QCOMPARE(w->volumescroll->pixmap().toImage(), w->Image7->pixmap().toImage());
+        w->Button2Click();
+    }
+
+    void volumeZeroMutesTheFlashVideo()
+    {
+        ProgramFixture program;
+        TMainForm *w = program.main();
+        startFlashVideo(w);
+        QObject *audio = w->flvplayer->scene()->findChild<QObject *>(QStringLiteral("mediaPlayer"))
+                             ->property("audioOutput").value<QObject *>();
+        QVERIFY(audio);
+        clickButton(w->volumebutton);
+        QTest::mousePress(w->volumescroll, Qt::LeftButton, {}, QPoint(4, 20));
+        QTest::mouseRelease(w->volumescroll, Qt::LeftButton, {}, QPoint(4, 49));
+        QCOMPARE(w->volumeLevel, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(audio->property("volume").toDouble(), 0.0, kLong);
+        // The next video starts at the level the sliders show.
+        w->Button2Click();
+        startFlashVideo(w);
+        audio = w->flvplayer->scene()->findChild<QObject *>(QStringLiteral("mediaPlayer"))
+                    ->property("audioOutput").value<QObject *>();
+        QTRY_COMPARE_WITH_TIMEOUT(var(w, "cmdSetVol"), QString(), kLong);
+        QCOMPARE(audio->property("volume").toDouble(), 0.0);
         w->Button2Click();
     }
 

@@ -2,6 +2,8 @@
 // loopback HTTP and from local files with the real media stack: the command variables,
 // the position fields, the fit modes, the commands it sends, the loaded percentage.
 #include <QFile>
+#include <QGuiApplication>
+#include <QStyleHints>
 #include <QImage>
 #include <QQuickItem>
 #include <QRegularExpression>
@@ -12,6 +14,7 @@
 
 #include "common/LoopbackHttpServer.h"
 #include "common/TestMedia.h"
+#include "common/TestSupport.h"
 #include "engine/EngineCommandLine.h"
 #include "flash/MovieFiles.h"
 #include "flash/ShockwaveFlashEx.h"
@@ -88,6 +91,9 @@ private slots:
     void fitModes_data();
     void fitModes();
     void clicksOpenAndCloseFullscreen();
+    void doubleClickSwitchesOnce_data();
+    void doubleClickSwitchesOnce();
+    void automaticFitFollowsThePicture();
 
     void playsToTheEndOnce_data();
     void playsToTheEndOnce();
@@ -98,11 +104,12 @@ private slots:
     void seeksLandWhereAsked();
     void endIsRecognisedAfterSeeksAndPauses_data();
     void endIsRecognisedAfterSeeksAndPauses();
-    void volumeZeroIsIgnored();
+    void volumeZeroMutes();
     void stopClosesAndNeverEnds();
     void loadedPercentGrowsOnASlowServer_data();
     void loadedPercentGrowsOnASlowServer();
-    void unplayableAddressLeavesTheFields();
+    void unplayableAddressIsReportedOnce_data();
+    void unplayableAddressIsReportedOnce();
 
 private:
     void load(const QString &address);
@@ -322,8 +329,66 @@ void TestPlayerScene::clicksOpenAndCloseFullscreen()
     QCOMPARE(commands->at(1), (QList<QVariant>{QStringLiteral("closefs"), QStringLiteral("true")}));
     // Outside the picture (the bands beside the 4:3 area) nothing happens.
     QTest::mouseClick(control, Qt::LeftButton, {}, QPoint(3, middle.y()));
+    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() * 2);
     waitFrames(3);
     QCOMPARE(commands->size(), 2);
+
+    // The host's own state decides: switched to fullscreen by the host, the next click
+    // asks to leave it.
+    set(QStringLiteral("fullscreen"), QStringLiteral("true"));
+    QTest::mouseClick(control, Qt::LeftButton, {}, middle);
+    QTRY_COMPARE_WITH_TIMEOUT(commands->size(), 3, kLong);
+    QCOMPARE(commands->at(2), (QList<QVariant>{QStringLiteral("closefs"), QStringLiteral("true")}));
+}
+
+void TestPlayerScene::doubleClickSwitchesOnce_data()
+{
+    QTest::addColumn<QPoint>("at");
+    QTest::newRow("on the picture") << QPoint(240, 168);
+    QTest::newRow("beside the picture") << QPoint(3, 168);
+}
+
+// A double click switches fullscreen once, wherever it is on the stage, as on the
+// engine's picture.
+void TestPlayerScene::doubleClickSwitchesOnce()
+{
+    QFETCH(QPoint, at);
+    load(QString());
+    QTest::mouseDClick(control, Qt::LeftButton, {}, at);
+    QTRY_COMPARE_WITH_TIMEOUT(commands->size(), 1, kLong);
+    QCOMPARE(commands->at(0), (QList<QVariant>{QStringLiteral("openfs"), QStringLiteral("true")}));
+    // Well past the double-click interval: still the one command.
+    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() * 2);
+    waitFrames(3);
+    QCOMPARE(commands->size(), 1);
+    QTest::mouseDClick(control, Qt::LeftButton, {}, at);
+    QTRY_COMPARE_WITH_TIMEOUT(commands->size(), 2, kLong);
+    QCOMPARE(commands->at(1), (QList<QVariant>{QStringLiteral("closefs"), QStringLiteral("true")}));
+}
+
+// Once the picture's own shape is known, automatic fills the stage as far as that shape
+// allows: a 16:9 picture on a 480 x 337 stage is 480 wide, not 4:3 with bands.
+void TestPlayerScene::automaticFitFollowsThePicture()
+{
+    load(serve(QStringLiteral("/clip.mp4"), Mp4(), "video/mp4"));
+    waitUntilPlayingPast(0.5);
+    auto *video = scene()->findChild<QQuickItem *>(QStringLiteral("videoArea"));
+    QVERIFY(video);
+    const auto fitsAt = [video](const QRectF &area) {
+        return qAbs(video->x() - area.x()) < 0.01 && qAbs(video->y() - area.y()) < 0.01
+            && qAbs(video->width() - area.width()) < 0.01 && qAbs(video->height() - area.height()) < 0.01;
+    };
+    const auto shown = [video] {
+        return QStringLiteral("%1,%2 %3x%4").arg(video->x()).arg(video->y()).arg(video->width()).arg(video->height());
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(fitsAt(QRectF(0, 33.5, 480, 270)), qPrintable(shown()), kLong);
+    // Taller than the picture: the full width, centred down.
+    control->resize(300, 500);
+    QTRY_VERIFY2_WITH_TIMEOUT(fitsAt(QRectF(0, 165.625, 300, 168.75)), qPrintable(shown()), kLong);
+    // Wider than the picture: the full height, centred across.
+    control->resize(900, 300);
+    QTRY_VERIFY2_WITH_TIMEOUT(fitsAt(QRectF(900 / 2.0 - 300 * 8 / 9.0, 0, 300 * 16 / 9.0, 300)), qPrintable(shown()),
+                              kLong);
 }
 
 // ---------------------------------------------------------------- playing
@@ -471,18 +536,14 @@ void TestPlayerScene::seeksLandWhereAsked()
     };
     set(QStringLiteral("cmdSeek"), QStringLiteral("60"));
     landsNear(6.0);
-    QCOMPARE(var(QStringLiteral("cmdSeek")), QStringLiteral("0"));
+    QCOMPARE(var(QStringLiteral("cmdSeek")), QString());
     set(QStringLiteral("cmdSkip5bw"), QStringLiteral("1"));
     landsNear(position() - 5.0);
     const double back = position();
     QVERIFY2(back < 2.0, qPrintable(QString::number(back)));
     set(QStringLiteral("cmdSkip5fw"), QStringLiteral("1"));
     landsNear(back + 5.0);
-    // A seek to 0 % does nothing.
     const double before = position();
-    set(QStringLiteral("cmdSeek"), QStringLiteral("0"));
-    waitFrames(6);
-    QVERIFY(qAbs(position() - before) < 0.05);
 
     // Playing on goes on from there, in the stream that was served for the seek.
     set(QStringLiteral("cmdPause"), QStringLiteral("1"));
@@ -490,6 +551,12 @@ void TestPlayerScene::seeksLandWhereAsked()
     QVERIFY2(position() < before + 4.0, qPrintable(QString::number(position())));
     if (type == "video/x-flv") // a new stream that starts at the keyframe, at time 0
         QVERIFY2(playerPosition() < position() - 3.0, qPrintable(QString::number(playerPosition())));
+
+    // A seek to 0 % goes back to the start, also while the length is not known.
+    set(QStringLiteral("cmdSeek"), QStringLiteral("0"));
+    QTRY_VERIFY2_WITH_TIMEOUT(position() < 1.0, qPrintable(QString::number(position())), kLong);
+    QCOMPARE(var(QStringLiteral("cmdSeek")), QString());
+    QTRY_VERIFY_WITH_TIMEOUT(position() > 1.0, kLong);
     QCOMPARE(server->requestCount(), 1);
 }
 
@@ -526,7 +593,8 @@ void TestPlayerScene::endIsRecognisedAfterSeeksAndPauses()
     QCOMPARE(endCount(), 1);
 }
 
-void TestPlayerScene::volumeZeroIsIgnored()
+// Every level from 0 to 100 reaches the sound, 0 too: the idle value is the empty text.
+void TestPlayerScene::volumeZeroMutes()
 {
     load(serve(QStringLiteral("/clip.flv"), IndexedFlv(), "video/x-flv"));
     QObject *audio = mediaPlayer()->property("audioOutput").value<QObject *>();
@@ -536,13 +604,13 @@ void TestPlayerScene::volumeZeroIsIgnored()
     const struct {
         const char *written;
         double expected;
-    } steps[] = {{"40", 0.40}, {"0", 0.40}, {"1", 0.01}, {"0", 0.01}, {"100", 1.0}, {"73", 0.73}};
+    } steps[] = {{"40", 0.40}, {"0", 0.0}, {"1", 0.01}, {"0", 0.0}, {"100", 1.0}, {"73", 0.73}, {"", 0.73}};
     for (const auto &step : steps) {
         set(QStringLiteral("cmdSetVol"), QString::fromLatin1(step.written));
         waitFrames(1);
-        QCOMPARE(var(QStringLiteral("cmdSetVol")), QStringLiteral("0"));
+        QCOMPARE(var(QStringLiteral("cmdSetVol")), QString());
         QVERIFY2(qAbs(volume() - step.expected) < 0.001,
-                 qPrintable(QStringLiteral("after %1: %2").arg(QLatin1String(step.written)).arg(volume())));
+                 qPrintable(QStringLiteral("after '%1': %2").arg(QLatin1String(step.written)).arg(volume())));
     }
 }
 
@@ -609,16 +677,48 @@ void TestPlayerScene::loadedPercentGrowsOnASlowServer()
     QTRY_COMPARE_WITH_TIMEOUT(endCount(), 1, kLong);
 }
 
-void TestPlayerScene::unplayableAddressLeavesTheFields()
+void TestPlayerScene::unplayableAddressIsReportedOnce_data()
 {
-    load(server->url(QStringLiteral("/missing.flv")));
-    QTRY_COMPARE_WITH_TIMEOUT(server->requestCount(), 1, kLong);
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing on the server") << "missing" << "the server answered 404";
+    QTest::newRow("no server") << "closed" << "network error";
+    QTest::newRow("not a video") << "text" << "not a video that can be played";
+    QTest::newRow("no such file") << "file" << "file not found";
+}
+
+// What cannot be played says so once, with the reason, and sends no "end"; what never
+// arrived leaves the fields at their start values.
+void TestPlayerScene::unplayableAddressIsReportedOnce()
+{
+    QFETCH(QString, what);
+    QFETCH(QString, reason);
+    QString address;
+    if (what == QLatin1String("missing")) {
+        address = server->url(QStringLiteral("/missing.flv"));
+    } else if (what == QLatin1String("closed")) {
+        address = QStringLiteral("http://127.0.0.1:%1/clip.flv").arg(ClosedPort());
+    } else if (what == QLatin1String("text")) {
+        server->serve(QStringLiteral("/notes.flv"),
+                      HttpResponse::text(QByteArray("These are notes, not a video.\n").repeated(4000), "video/x-flv"));
+        address = server->url(QStringLiteral("/notes.flv"));
+    } else {
+        address = folder->path() + QStringLiteral("/gone.flv");
+    }
+    load(address);
+    QTRY_COMPARE_WITH_TIMEOUT(commands->size(), 1, kLong);
+    QCOMPARE(commands->at(0).at(0).toString(), QStringLiteral("error"));
+    const QString said = commands->at(0).at(1).toString();
+    QVERIFY2(said.startsWith(reason), qPrintable(said));
     waitFrames(24);
+    QCOMPARE(commands->size(), 1);
+    QCOMPARE(endCount(), 0);
+    if (what == QLatin1String("text"))
+        return; // the bytes arrived, so the media stack got as far as trying them
     QCOMPARE(var(QStringLiteral("controls.timelbl.text")), QStringLiteral("00:00:00"));
     QCOMPARE(var(QStringLiteral("controls.pctlbl.text")), QStringLiteral("0"));
     QCOMPARE(var(QStringLiteral("controls.pctloadlbl.text")), QStringLiteral("0"));
     QCOMPARE(scene()->property("playStatus").toString(), QString());
-    QCOMPARE(endCount(), 0);
 }
 
 QTEST_MAIN(TestPlayerScene)

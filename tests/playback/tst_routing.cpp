@@ -1,7 +1,11 @@
 // Routing a chosen item to its player, in the real window, with the sites' pages served
 // from a loopback server that also stands in as the proxy for their host names.
+#include <QImage>
 #include <QLabel>
+#include <QQuickItem>
+#include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include "common/LoopbackHttpServer.h"
 #include "common/ProgramFixture.h"
@@ -11,6 +15,7 @@
 #include "flash/ShockwaveFlashEx.h"
 #include "platform/Dialogs.h"
 #include "platform/ProgramError.h"
+#include "playback/SkinImage.h"
 #include "shell/MainForm.h"
 
 namespace {
@@ -149,6 +154,86 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(program.core()->engineState, esPlaying, kLong);
         QCOMPARE(program.core()->videoWidth, 320);
         QVERIFY(!main->flvplayer->isVisible());
+    }
+
+    // Stage6 and Guba media play in the engine with the pause symbol on at once.
+    void markedEngineMediaShowPauseAtOnce()
+    {
+        TestMedia::LongVideoTwoAudio();
+        LoopbackHttpServer files;
+        files.servePrefix(QStringLiteral("/"), HttpResponse::file(TestMedia::LongVideoTwoAudio(), "video/x-msvideo"));
+        BoxRecorder boxes;
+        ProgramFixture program;
+        TMainForm *main = program.main();
+        main->PlayMedia(files.url(QStringLiteral("/video.stage6/watch?id=1")));
+        QCOMPARE(main->mediaKind, QStringLiteral("divx"));
+        QVERIFY(program.core()->EngineRunning());
+        QCOMPARE(main->playbutton->pixmap().toImage(), main->pauseholder->pixmap().toImage());
+        QCOMPARE(main->fsplay->pixmap().toImage(), main->pauseholder->pixmap().toImage());
+        QTRY_COMPARE_WITH_TIMEOUT(program.core()->engineState, esPlaying, kLong);
+        main->Button2Click();
+        QCOMPARE(main->playbutton->pixmap().toImage(), main->playholder->pixmap().toImage());
+    }
+
+    // An engine route while the player scene plays: the scene goes quiet and away.
+    void theEngineRouteHidesAndStopsThePlayerScene()
+    {
+        BoxRecorder boxes;
+        ProgramFixture program;
+        TMainForm *main = program.main();
+        main->playFlv(TestMedia::LongVideoTwoAudio());
+        QQuickItem *stage = main->flvplayer->scene();
+        QVERIFY(stage);
+        QTRY_COMPARE_WITH_TIMEOUT(stage->property("playStatus").toString(), QStringLiteral("playing"), kLong);
+        QObject *player = stage->findChild<QObject *>(QStringLiteral("mediaPlayer"));
+        QVERIFY(player);
+        main->PlayMedia(TestMedia::ShortVideo());
+        QVERIFY(main->flvplayer->isHidden());
+        QVERIFY(main->mediaKind != QLatin1String("flv"));
+        QTRY_COMPARE_WITH_TIMEOUT(player->property("playbackState").toInt(), 0, kLong); // stopped
+        QTRY_COMPARE_WITH_TIMEOUT(program.core()->engineState, esPlaying, kLong);
+        QVERIFY(main->flvplayer->isHidden());
+        main->Button2Click();
+    }
+
+    // A video the player scene cannot load or play ends as an engine error does: "Error!"
+    // in the status, the reason in the log, the menu back; the status timer leaves it so.
+    void aFailingFlashStreamReturnsToTheMenu_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("missing on the server") << "/missing.flv" << "the server answered 404";
+        QTest::newRow("not a video") << "/notes.flv" << "not a video that can be played";
+    }
+
+    void aFailingFlashStreamReturnsToTheMenu()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, reason);
+        LoopbackHttpServer files;
+        files.serve(QStringLiteral("/notes.flv"),
+                    HttpResponse::text(QByteArray("These are notes, not a video.\n").repeated(4000), "video/x-flv"));
+        BoxRecorder boxes;
+        ProgramFixture program;
+        TMainForm *main = program.main();
+        main->PlayMedia(files.url(path));
+        QCOMPARE(main->mediaKind, QStringLiteral("flv"));
+        QTRY_COMPARE_WITH_TIMEOUT(main->mediaKind, QStringLiteral("stop"), kLong);
+        QCOMPARE(main->time->text(), QStringLiteral("Error!"));
+        QCOMPARE(main->time2->text(), QStringLiteral("Error!"));
+        QVERIFY2(main->time->toolTip().startsWith(reason), qPrintable(main->time->toolTip()));
+        QVERIFY(program.logText().contains(QStringLiteral("The video could not be played: ") + reason));
+        QVERIFY(main->flvplayer->isHidden());
+        QVERIFY(main->Player->isVisible());
+        QCOMPARE(main->Player->Movie(), main->MenuMovieFile);
+        QCOMPARE(main->playbutton->pixmap().toImage(), main->playholder->pixmap().toImage());
+        QSignalSpy ticks(main->Timer2, &QTimer::timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(ticks.count() >= 2, kLong);
+        QCOMPARE(main->time->text(), QStringLiteral("Error!"));
+        // The next video clears the failure.
+        main->playFlv(TestMedia::ShortVideo());
+        QVERIFY(main->time->toolTip().isEmpty());
+        main->Button2Click();
     }
 
     void aMissingPageRaisesAndChangesNothing()
