@@ -4,6 +4,7 @@
 #include "engine/Core.h"
 #include "flash/ShockwaveFlashEx.h"
 #include "platform/DisplayAwake.h"
+#include "playback/PlayerTime.h"
 #include "playback/SkinImage.h"
 #include "playback/VideoFit.h"
 #include "shell/AppForms.h"
@@ -109,7 +110,7 @@ void TMainForm::Timer2Timer()
 
 void TMainForm::ReadPlayerFields()
 {
-    const QString timeText = flvplayer->GetVariable(QStringLiteral("controls.timelbl.text"));
+    const QString timeText = ShownPlayerTime(flvplayer->GetVariable(QStringLiteral("controls.timelbl.text")));
     time->setText(timeText);
     time2->setText(timeText);
     // Read in this order; a field that is no whole number ends the reading, and what was
