@@ -3,14 +3,25 @@
 
 #include "engine/Core.h"
 #include "engine/MediaPaths.h"
+#include "playback/PlaybackNotice.h"
 
 #include <QAction>
 
 void TMainForm::PlayOnEngine(const QString &address)
 {
-    for (QAction *item : AudioTrack)
+    // The track items of the last item do not belong to this one.
+    for (QAction *item : AudioTrack) {
         item->setVisible(false);
-    Automatic1->setChecked(true);
+        item->setChecked(false);
+    }
+    AudioTrack01->setVisible(false);
+    AudioTrack01->setChecked(false);
+    for (QAction *item : SubtitleTrack) {
+        item->setVisible(false);
+        item->setChecked(false);
+    }
+    playbackNotice->hide();
+    ResetAspect();
     layoutPending = true;
     StartEngineRun(address);
     Shape1->raise();

@@ -149,11 +149,7 @@ void TMainForm::mousetimerTimer()
         }
         UpdateAvailable = false;
     }
-    Core *c = core();
-    if (resumePercent > 0 && c && c->engineState == esPlaying) {
-        SendToEngine(QStringLiteral("seek ") + QString::number(resumePercent) + QStringLiteral(" 1"));
-        resumePercent = 0;
-    }
+    // The resume of a restarted run is made when that run reports playback.
     if (fullscreen) {
         ++idleTicks;
         if (idleTicks > 3) {

@@ -58,7 +58,7 @@ void TMainForm::Button2Click()
     swfNotice->hide();
     Player->show();
     flvplayer->hide();
-    Automatic1->setChecked(true);
+    ResetAspect();
     if (fullscreen)
         SetFullscreen(false);
     if (mediaKind == QLatin1String("flv")) {
@@ -134,20 +134,30 @@ void TMainForm::AspectClick(QAction *item)
     item->setChecked(true);
 }
 
+void TMainForm::ResetAspect()
+{
+    // The mark and the engine's option go back together, so the next run gets what the
+    // menu shows.
+    Automatic1->setChecked(true);
+    if (Core *c = core())
+        c->aspectMode = 0;
+}
+
 void TMainForm::AudioTrackClick(int n)
 {
     Core *c = core();
-    if (!c || n < 1 || n > 5)
+    if (!c || n < 0 || n > 5)
         return;
-    if (c->audioTrackId == n) {
+    // The track the engine plays already (chosen, or its own choice it reported).
+    const int playing = c->audioTrackId >= 0 ? c->audioTrackId : c->currentAudioTrack;
+    if (playing == n) {
         // The click toggled the mark off; the selection is unchanged.
-        AudioTrack[n - 1]->setChecked(true);
+        ShowCurrentAudioTrack(n);
         return;
     }
     c->audioTrackId = n;
     c->RestartEngine();
-    for (int k = 1; k <= 5; ++k)
-        AudioTrack[k - 1]->setChecked(k == n);
+    ShowCurrentAudioTrack(n);
 }
 
 void TMainForm::SubtitleTrackClick(int n)
@@ -156,12 +166,14 @@ void TMainForm::SubtitleTrackClick(int n)
         return;
     if (Core *c = core())
         c->subtitleTrackId = n;
-    SendToEngine(QStringLiteral("subselect"));
+    // The engine shows that subtitle at once; a restart keeps it.
+    SendToEngine(QStringLiteral("sub_select ") + QString::number(n));
     for (int k = 1; k <= 5; ++k)
         SubtitleTrack[k - 1]->setChecked(k == n);
 }
 
 void TMainForm::Next1Click()
 {
-    SendToEngine(QStringLiteral("switch_audio 2"));
+    // The engine goes on to its next audio track and reports which one it plays.
+    SendToEngine(QStringLiteral("switch_audio"));
 }
