@@ -370,6 +370,7 @@ private slots:
         TMainForm *main = program.main();
         if (!savedTopmost) {
             main->hide();
+            main->AlwayOnTop1->setChecked(true);
             main->SetTopmost(true);
             main->show();
             QVERIFY(QTest::qWaitForWindowExposed(main, kLong));
@@ -384,6 +385,15 @@ private slots:
             // reported nothing wrong with its window.
             QTRY_VERIFY_WITH_TIMEOUT(program.core()->secondsPosition >= 2, kLong);
             QCOMPARE(program.core()->engineState, esPlaying);
+            if (run == 0) {
+                // The topmost setting switched off and on again while the engine draws.
+                main->AlwayOnTop1->trigger();
+                main->AlwayOnTop1->trigger();
+                QVERIFY(main->AlwayOnTop1->isChecked());
+                const int at = program.core()->secondsPosition;
+                QTRY_VERIFY_WITH_TIMEOUT(program.core()->secondsPosition >= at + 2, kLong);
+                QCOMPARE(program.core()->engineState, esPlaying);
+            }
             QVERIFY(!program.logText().contains(QStringLiteral("BadWindow")));
             QVERIFY(!program.logText().contains(QStringLiteral("signal")));
             main->Button2Click();
