@@ -174,8 +174,8 @@ void Core::HandleLine(QByteArray line, LineUse use)
     // 2.
     line = trimmed(line);
 
-    // What the line tells about a failure to open the media.
-    if (lineRun_ && lineRun_->failure == EngineFailure::None)
+    // What the line tells about a failure to open the media (before playback began).
+    if (lineRun_ && !playbackReported_ && lineRun_->failure == EngineFailure::None)
         lineRun_->failure = FailureShownBy(line);
 
     // 3. Buffering progress.

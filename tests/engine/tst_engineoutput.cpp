@@ -634,6 +634,10 @@ private slots:
         QTest::newRow("address not opened") << QByteArray("Failed to open http://host/x.avi.")
                                             << int(EngineFailure::NetworkError);
         QTest::newRow("file not opened") << QByteArray("Failed to open /home/ann/x.avi.") << int(EngineFailure::None);
+        QTest::newRow("not found on the server") << QByteArray("Server returned 404: Not Found")
+                                                 << int(EngineFailure::NetworkError);
+        QTest::newRow("sound server, not the media") << QByteArray("Failed to connect to context: Connection refused")
+                                                     << int(EngineFailure::None);
         QTest::newRow("playing") << QByteArray("Starting playback...") << int(EngineFailure::None);
         QTest::newRow("file name only") << QByteArray("Playing File not found.avi.") << int(EngineFailure::None);
     }
