@@ -82,6 +82,8 @@ public:
     void ShowTrackItem(bool, int) override {}
     void HideMenuPlayer() override {}
     void SetResumePercent(int) override {}
+    void ShowCurrentAudioTrack(int) override {}
+    void ShowPlaybackFailure(EngineFailure) override {}
 };
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <memory>
 
+#include "engine/EngineFailure.h"
 #include "engine/EngineState.h"
 #include "windows/LogMemo.h"
 
@@ -37,6 +38,10 @@ public:
     // Output (main thread, on behalf of the reader)
     void SplitOutputLines(QByteArray &pendingText);
     void HandleEngineLine(QByteArray line);
+    // The reader's hand-over: the output of the running engine is followed; the last
+    // words of a run that has ended only reach the log (and tell why it failed), and
+    // output of an earlier run, once a newer one exists, is dropped.
+    void SplitRunOutput(QByteArray &pendingText, const std::shared_ptr<EngineRun> &run);
 
     // Run control
     bool EngineRunning() const;
@@ -77,6 +82,8 @@ public:
     int repeatCount = 0;
     QStringList priorityNames;
     quint32 exitCode = 0;
+    // The audio track the engine plays, as it last said (-1: not known).
+    int currentAudioTrack = -1;
 
     // How many commands were sent in this program run (diagnostics).
     int commandsSent = 0;
@@ -94,6 +101,12 @@ signals:
     void stateChanged(TEngineState state);
 
 private:
+    enum class LineUse { Follow, LogOnly };
+    void HandleLine(QByteArray line, LineUse use);
+    void FollowTrackLine(const QByteArray &line);
+    void AskCurrentAudioTrackOnce();
+    void MarkStopRequested();
+    void ReportRunOutcome(const std::shared_ptr<EngineRun> &run);
     void SetState(TEngineState state);
     void Log(const QString &line);
     void LogBytes(const QByteArray &line);
@@ -102,6 +115,11 @@ private:
     EngineHost *host_ = nullptr;
     QPointer<LogMemo> log_;
     std::shared_ptr<EngineRun> engineProcess;   // none: no engine runs
+    std::shared_ptr<EngineRun> latestRun_;      // the run started last, running or ended
+    std::shared_ptr<EngineRun> lineRun_;        // the run whose output is being read
+    bool restarting_ = false;                   // the ending run is being restarted
+    QList<int> announcedAudioIds_;              // audio ids this run announced
+    bool playbackReported_ = false;             // this run has reached playback
     int inputPipe = -1;
     int outputPipe = -1;
     QList<QObject *> lingering_;                // threads of ended runs, until they finish

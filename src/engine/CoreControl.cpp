@@ -36,8 +36,15 @@ void Core::ChangeOsdLevel(int level)
     SendEngineCommand(QStringLiteral("osd ") + QString::number(level));
 }
 
+void Core::MarkStopRequested()
+{
+    if (engineProcess)
+        engineProcess->stopRequested = true;
+}
+
 void Core::RequestStop()
 {
+    MarkStopRequested();
     SetState(esClosing);
     if (quitAvailable) {
         SendEngineCommand(QStringLiteral("quit"));
@@ -49,12 +56,14 @@ void Core::RequestStop()
 
 void Core::KillEngine()
 {
+    MarkStopRequested();
     if (engineProcess)
         KillChild(engineProcess->pid);
 }
 
 void Core::StopEngineAndWait()
 {
+    MarkStopRequested();
     if (quitAvailable) {
         SendEngineCommand(QStringLiteral("quit"));
         quitAvailable = false;
@@ -83,14 +92,21 @@ void Core::RestartEngine()
         return;
     const int percent = percentPosition;
     const int osd = osdLevel;
+    const std::shared_ptr<EngineRun> oldRun = engineProcess;
 
+    // The end of the old run is part of the restart: the window stays as it is (the
+    // picture, fullscreen) instead of going back to the menu.
+    restarting_ = true;
     StopEngineAndWait();
     SettleAfterStop();
+    restarting_ = false;
 
     StartEngine();
+    const bool restarted = engineProcess && engineProcess != oldRun;
     if (host_) {
         host_->HideMenuPlayer();
-        host_->SetResumePercent(percent);
+        // The resume belongs to the new run; without one there is nothing to resume.
+        host_->SetResumePercent(restarted ? percent : 0);
     }
     ChangeOsdLevel(osd);
     if (host_)
@@ -99,6 +115,7 @@ void Core::RestartEngine()
 
 void Core::EngineEnded()
 {
+    const std::shared_ptr<EngineRun> run = latestRun_;
     engineProcess.reset();
     // Our write end of the input pipe is ours to close; the read end of the output
     // pipe belongs to the run's reader, which closes it when it stops.
@@ -106,10 +123,38 @@ void Core::EngineEnded()
     inputPipe = -1;
     outputPipe = -1;
     resetTrackIds = false;
-    if (engineState == esOpening || exitCode != 0)
-        SetState(esError);
-    else
-        SetState(esStopped);
+    const TEngineState end = (engineState == esOpening || exitCode != 0) ? esError : esStopped;
+    if (run) {
+        run->ended = true;
+        run->failed = end == esError;
+        run->neverPlayed = engineState == esOpening && exitCode == 0;
+    }
+    if (restarting_) {
+        // Restarted at once: the window shows the new run's opening next.
+        engineState = end;
+        emit stateChanged(end);
+        return;
+    }
+    SetState(end);
     if (host_)
         host_->PlaybackEnded();
+    if (run)
+        ReportRunOutcome(run);
+}
+
+void Core::ReportRunOutcome(const std::shared_ptr<EngineRun> &run)
+{
+    // Told once the run has ended and all its output is read, as the engine's reason
+    // often comes in its last words; not for a run the user stopped or a restart, and
+    // not once a newer run has begun.
+    if (!run->ended || !run->readerDone || run->outcomeReported)
+        return;
+    run->outcomeReported = true;
+    if (!run->failed || run->stopRequested || run != latestRun_)
+        return;
+    EngineFailure why = run->failure;
+    if (why == EngineFailure::None)
+        why = run->neverPlayed ? EngineFailure::NotPlayable : EngineFailure::Interrupted;
+    if (host_)
+        host_->ShowPlaybackFailure(why);
 }

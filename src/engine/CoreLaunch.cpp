@@ -69,8 +69,9 @@ void Core::StartEngine()
 
     quitAvailable = true;
     auto run = std::make_shared<EngineRun>();
+    latestRun_ = run;
     auto *waiter = new TClientWaitThread(this, run);
-    auto *reader = new TProcessor(this);
+    auto *reader = new TProcessor(this, run);
 
     const EngineOptions options = host_ ? host_->ReadEngineOptions() : EngineOptions{};
     EngineLaunchValues values;
@@ -112,6 +113,9 @@ void Core::StartEngine()
     durationText = QStringLiteral("0:00:00");
     lastLogLine.clear();
     repeatCount = 0;
+    announcedAudioIds_.clear();
+    playbackReported_ = false;
+    currentAudioTrack = -1;
 
     lastArguments = SplitCommandLine(commandLine);
     const SpawnedProcess process = SpawnWithPipes(lastArguments, programFolder);
@@ -119,6 +123,8 @@ void Core::StartEngine()
         // The threads of the attempt never run.
         delete waiter;
         delete reader;
+        run->readerDone = true;
+        run->failure = EngineFailure::EngineMissing;
         ReportLaunchFailure(process.errorCode, process.errorMessage);
         EngineEnded();
         return;
@@ -138,6 +144,11 @@ void Core::StartEngine()
             thread->deleteLater();
         });
     }
+    // All of the run's output has been handled once its reader is gone.
+    connect(reader, &QThread::finished, this, [this, run] {
+        run->readerDone = true;
+        ReportRunOutcome(run);
+    });
     waiter->start();
     reader->start();
 }

@@ -3,6 +3,7 @@
 
 #include "engine/EngineCommandLine.h"
 #include "engine/EngineHost.h"
+#include "engine/EngineThreads.h"
 #include "windows/LogMemo.h"
 
 #include <cmath>
@@ -34,15 +35,26 @@ bool parseWhole(const QByteArray &text, int &value)
     return ok;
 }
 
-// Seconds from the four characters after the colon of a status line.
-int statusSeconds(const QByteArray &four)
+// Whole seconds from what follows the colon of a status line: the blanks that align the
+// number are skipped, a minus sign stands for "before the start", and every digit counts
+// up to the decimal point (long films pass 9,999 s).
+int statusSeconds(const QByteArray &afterColon)
 {
+    constexpr int kMostDigits = 9;   // keeps the value inside an int
     int value = 0;
-    for (char c : four) {
+    int digits = 0;
+    for (char c : afterColon) {
         if (c == '-')
             return -1;
-        if (c >= '0' && c <= '9')
-            value = value * 10 + (c - '0');
+        if (c >= '0' && c <= '9') {
+            if (digits < kMostDigits)
+                value = value * 10 + (c - '0');
+            ++digits;
+            continue;
+        }
+        if (c == ' ' && digits == 0)
+            continue;
+        break;
     }
     return value;
 }
@@ -56,6 +68,21 @@ const QByteArray kArrow(" => ");
 const QByteArray kNoVideo("Video: no video");
 const QByteArray kStarting("Starting playback...");
 const QByteArray kLength("ID_LENGTH=");
+const QByteArray kAudioAnswer("ANS_switch_audio=");
+const QByteArray kAudioTrack("ID_AUDIO_TRACK=");
+
+// The whole number that starts the text; -1 when it does not start with a digit.
+int leadingNumber(const QByteArray &text)
+{
+    int value = -1;
+    for (qsizetype i = 0; i < text.size() && i < 6; ++i) {
+        const char c = text.at(i);
+        if (c < '0' || c > '9')
+            break;
+        value = (value < 0 ? 0 : value * 10) + (c - '0');
+    }
+    return value;
+}
 
 // Left in the pending text after a chunk that ended in a carriage return.
 constexpr char kCarriageReturnMark = '\0';
@@ -101,8 +128,29 @@ void Core::SplitOutputLines(QByteArray &pendingText)
         pendingText.remove(0, consumed);
 }
 
+void Core::SplitRunOutput(QByteArray &pendingText, const std::shared_ptr<EngineRun> &run)
+{
+    if (run != latestRun_) {
+        // A newer run exists: this output is no part of what the window shows now.
+        pendingText.clear();
+        return;
+    }
+    lineRun_ = run;
+    SplitOutputLines(pendingText);
+    lineRun_.reset();
+}
+
 void Core::HandleEngineLine(QByteArray line)
 {
+    // Lines of a run that has already ended are only logged: its end has been shown,
+    // and nothing it says may move the window again.
+    const bool ended = lineRun_ && lineRun_ != engineProcess;
+    HandleLine(std::move(line), ended ? LineUse::LogOnly : LineUse::Follow);
+}
+
+void Core::HandleLine(QByteArray line, LineUse use)
+{
+    const bool follow = use == LineUse::Follow;
     // 1. Status line: the position in whole seconds; never logged.
     if (line.size() > 7) {
         qsizetype colon = -1;
@@ -111,7 +159,9 @@ void Core::HandleEngineLine(QByteArray line)
         else if (line.startsWith("\nA:") || line.startsWith("\nV:"))
             colon = 2;
         if (colon >= 0) {
-            const int seconds = statusSeconds(line.mid(colon + 1, 4));
+            if (!follow)
+                return;
+            const int seconds = statusSeconds(line.mid(colon + 1));
             if (seconds != secondsPosition) {
                 secondsPosition = seconds;
                 if (host_)
@@ -124,8 +174,14 @@ void Core::HandleEngineLine(QByteArray line)
     // 2.
     line = trimmed(line);
 
+    // What the line tells about a failure to open the media (before playback began).
+    if (lineRun_ && !playbackReported_ && lineRun_->failure == EngineFailure::None)
+        lineRun_->failure = FailureShownBy(line);
+
     // 3. Buffering progress.
     if (line.size() >= 18 && line.at(10) == ':' && line.at(17) == '%' && line.startsWith(kCacheFill)) {
+        if (!follow)
+            return;
         const qsizetype colon = line.indexOf(':');
         const QString shown = QStringLiteral("buffering: ")
                             + QString::fromLatin1(line.mid(colon + 2, 4)) + QLatin1Char('%');
@@ -138,6 +194,8 @@ void Core::HandleEngineLine(QByteArray line)
 
     // 4. The answer to "get_percent_pos".
     if (line.startsWith(kPercentAnswer)) {
+        if (!follow)
+            return;
         int percent = 0;
         if (parseWhole(line.mid(kPercentAnswer.size(), 4), percent) && percent >= 0 && percent <= 100) {
             percentPosition = percent;
@@ -159,6 +217,8 @@ void Core::HandleEngineLine(QByteArray line)
     lastLogLine = line;
     repeatCount = 0;
     LogBytes(line);
+    if (!follow)
+        return;
 
     // 6. Track announcements: "ID_AUDIO_ID=1" also matches inside "ID_AUDIO_ID=12".
     if (host_ && (line.contains(kAudioId) || line.contains(kSubtitleId))) {
@@ -170,6 +230,7 @@ void Core::HandleEngineLine(QByteArray line)
                 host_->ShowTrackItem(false, k);
         }
     }
+    FollowTrackLine(line);
 
     // 7. Video size, no video, start of playback, length.
     if (line.startsWith(kVideoOut)) {
@@ -189,6 +250,7 @@ void Core::HandleEngineLine(QByteArray line)
                     if (host_)
                         host_->LayoutVideo();
                     SetState(esPlaying);
+                    AskCurrentAudioTrackOnce();
                     return;
                 }
             }
@@ -201,8 +263,10 @@ void Core::HandleEngineLine(QByteArray line)
     if (line == kStarting) {
         if (host_)
             host_->LayoutVideo();
-        if (!hasVideo)
+        if (!hasVideo) {
             SetState(esPlaying);
+            AskCurrentAudioTrackOnce();
+        }
         return;
     }
     if (line.startsWith(kLength)) {
@@ -211,4 +275,43 @@ void Core::HandleEngineLine(QByteArray line)
         if (ok && std::isfinite(seconds) && std::fabs(seconds) < 1e15)
             durationText = FormatSeconds(static_cast<qint64>(std::nearbyint(seconds)));
     }
+}
+
+void Core::FollowTrackLine(const QByteArray &line)
+{
+    // The first audio track gets its item too once there is a choice: the engine
+    // numbers the tracks of some files from 0.
+    const qsizetype announced = line.indexOf(kAudioId);
+    if (announced >= 0) {
+        const int id = leadingNumber(line.mid(announced + kAudioId.size()));
+        if (id >= 0 && !announcedAudioIds_.contains(id)) {
+            announcedAudioIds_.append(id);
+            if (host_ && announcedAudioIds_.contains(0) && announcedAudioIds_.size() == 2)
+                host_->ShowTrackItem(true, 0);
+        }
+    }
+    // Which track plays: the answer to the question at the start of playback, and the
+    // engine's report after each switch (which the next restart keeps).
+    int current = -1;
+    const bool switched = line.startsWith(kAudioTrack);
+    if (switched)
+        current = leadingNumber(line.mid(kAudioTrack.size()));
+    else if (line.startsWith(kAudioAnswer))
+        current = leadingNumber(line.mid(kAudioAnswer.size()));
+    if (current < 0)
+        return;
+    currentAudioTrack = current;
+    if (switched)
+        audioTrackId = current;
+    if (host_)
+        host_->ShowCurrentAudioTrack(current);
+}
+
+void Core::AskCurrentAudioTrackOnce()
+{
+    if (playbackReported_)
+        return;
+    playbackReported_ = true;
+    if (!announcedAudioIds_.isEmpty())
+        SendEngineCommand(QStringLiteral("get_property switch_audio"));
 }

@@ -123,6 +123,12 @@ QString FormatSeconds(qint64 seconds)
         .arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
+bool IsDeviceMediaArgument(const QString &argument)
+{
+    return argument.startsWith(QLatin1String("-dvd-device ")) || argument.startsWith(QLatin1String("dvd://"))
+        || argument.startsWith(QLatin1String("vcd://"));
+}
+
 QString EngineRelativePath()
 {
 #ifdef Q_OS_WIN
@@ -178,6 +184,11 @@ QString BuildEngineCommandLine(const EngineLaunchValues &v)
     line += QStringLiteral(" -brightness ") + QString::number(v.brightness)
           + QStringLiteral(" -contrast ") + QString::number(v.contrast)
           + QStringLiteral(" -saturation ") + QString::number(v.saturation);
+    // A plain media argument follows an end of the options, so a name that begins with a
+    // minus sign is played instead of taken for an option. The device forms carry their
+    // own option and stay as they are.
+    if (!IsDeviceMediaArgument(v.mediaArgument))
+        line += QStringLiteral(" --");
     line += QLatin1Char(' ') + v.mediaArgument;
     return line;
 }

@@ -44,6 +44,10 @@ struct EngineLaunchValues {
     QString mediaArgument;
 };
 
+// True for the disc forms of a media argument ("-dvd-device <folder> dvd://", "dvd://...",
+// "vcd://..."); every other argument names one file or address.
+bool IsDeviceMediaArgument(const QString &argument);
+
 // The engine's path inside the program folder.
 QString EngineRelativePath();
 

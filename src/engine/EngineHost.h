@@ -2,6 +2,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include "engine/EngineFailure.h"
+
 // The values of the options dialog that the engine's command line reads at every start.
 struct EngineOptions {
     int displayIndex = 0;       // selected entry of `displays`, -1 when none
@@ -36,8 +38,12 @@ public:
 
     // The status label `time` (buffering progress).
     virtual void SetStatusText(const QString &text) = 0;
-    // Makes "Audio Track k" (audio) or "Subtitle Track k" visible, k = 1..5.
+    // Makes "Audio Track k" (audio, k = 0..5) or "Subtitle Track k" (k = 1..5) visible.
     virtual void ShowTrackItem(bool audio, int k) = 0;
+    // The engine plays the audio track with this id now.
+    virtual void ShowCurrentAudioTrack(int id) = 0;
+    // A run the user did not stop ended without playing: tells the user why.
+    virtual void ShowPlaybackFailure(EngineFailure why) = 0;
     // A restarted engine hides the menu's control.
     virtual void HideMenuPlayer() = 0;
     // The percentage a restarted engine resumes at once it plays (0: none).

@@ -35,8 +35,9 @@ quint32 EngineRun::ExitCode()
     return exitCode_;
 }
 
-TProcessor::TProcessor(Core *core)
+TProcessor::TProcessor(Core *core, std::shared_ptr<EngineRun> run)
     : core_(core)
+    , run_(std::move(run))
 {
 }
 
@@ -54,7 +55,7 @@ void TProcessor::run()
         const qsizetype length = zero ? static_cast<const char *>(zero) - buffer : n;
         pendingText.append(buffer, length);
         QMetaObject::invokeMethod(
-            core_, [this] { core_->SplitOutputLines(pendingText); }, Qt::BlockingQueuedConnection);
+            core_, [this] { core_->SplitRunOutput(pendingText, run_); }, Qt::BlockingQueuedConnection);
         if (n == 0)
             break;
     }

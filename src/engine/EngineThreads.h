@@ -1,6 +1,9 @@
 #pragma once
 #include <QByteArray>
 #include <QThread>
+#include <memory>
+
+#include "engine/EngineFailure.h"
 #include <condition_variable>
 #include <mutex>
 
@@ -10,6 +13,15 @@ class Core;
 // the moment it ended. The main thread waits on that moment when it stops the engine.
 struct EngineRun {
     qint64 pid = -1;
+
+    // Main thread only: how the run went, for telling the user why it failed.
+    bool stopRequested = false;   // the program asked it to end
+    bool ended = false;           // its end was handled
+    bool failed = false;          // it ended in an error
+    bool neverPlayed = false;     // it ended before playback began, exiting normally
+    bool readerDone = false;      // all of its output was read
+    bool outcomeReported = false;
+    EngineFailure failure = EngineFailure::None;
 
     void MarkEnded(quint32 code);
     // True when the process has ended within the time (milliseconds).
@@ -30,7 +42,7 @@ class TProcessor : public QThread
 {
     Q_OBJECT
 public:
-    explicit TProcessor(Core *core);
+    TProcessor(Core *core, std::shared_ptr<EngineRun> run);
 
     QByteArray pendingText;
     int pipe = -1;   // the read end of the run's output pipe; closed here at the end
@@ -40,6 +52,7 @@ protected:
 
 private:
     Core *core_;
+    std::shared_ptr<EngineRun> run_;
 };
 
 // Waits for the engine process of a run to end, then runs the end of the run on the

@@ -5,6 +5,7 @@
 #include "engine/Core.h"
 #include "engine/EngineCommandLine.h"
 #include "flash/ShockwaveFlashEx.h"
+#include "playback/PlaybackNotice.h"
 #include "playback/SkinImage.h"
 #include "settings/OptionsForm.h"
 #include "shell/AppForms.h"
@@ -38,9 +39,17 @@ void TMainForm::ShowEngineState()
             send("contrast", options->contrast);
             send("brightness", options->brightness);
         }
+        // A restarted run goes back to where the old one was, once it plays.
+        if (resumePercent > 0) {
+            SendToEngine(QStringLiteral("seek ") + QString::number(resumePercent) + QStringLiteral(" 1"));
+            resumePercent = 0;
+        }
     }
-    if (state == esError || state == esStopped)
+    if (state == esError || state == esStopped) {
+        // A resume never outlives its run.
+        resumePercent = 0;
         Button2Click();
+    }
     time2->setText(time->text());
     time->setCursor(state == esError ? Qt::PointingHandCursor : Qt::ArrowCursor);
     LayoutVideo();
@@ -107,17 +116,6 @@ EngineOptions TMainForm::ReadEngineOptions()
     return o;
 }
 
-quint64 TMainForm::PrepareVideoSurface()
-{
-    engineSurface->setGeometry(0, 0, videopanel->width(), videopanel->height());
-    engineSurface->show();
-    engineSurface->raise();
-    // The pop-ups stay above the engine's picture.
-    for (QWidget *popup : {fullscreenpan, volume, volume2})
-        popup->raise();
-    return static_cast<quint64>(engineSurface->winId());
-}
-
 void TMainForm::SetStatusText(const QString &text)
 {
     time->setText(text);
@@ -125,6 +123,10 @@ void TMainForm::SetStatusText(const QString &text)
 
 void TMainForm::ShowTrackItem(bool audio, int k)
 {
+    if (audio && k == 0) {
+        AudioTrack01->setVisible(true);
+        return;
+    }
     if (k < 1 || k > 5)
         return;
     if (audio) {
@@ -146,4 +148,17 @@ void TMainForm::HideMenuPlayer()
 void TMainForm::SetResumePercent(int percent)
 {
     resumePercent = percent;
+}
+
+void TMainForm::ShowCurrentAudioTrack(int id)
+{
+    AudioTrack01->setChecked(id == 0);
+    for (int k = 1; k <= 5; ++k)
+        AudioTrack[k - 1]->setChecked(k == id);
+}
+
+void TMainForm::ShowPlaybackFailure(EngineFailure why)
+{
+    // The state text stays ("Error!"); the notice says why, over the menu.
+    playbackNotice->ShowNotice(PlaybackFailureText(why));
 }

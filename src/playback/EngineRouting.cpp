@@ -4,14 +4,26 @@
 #include "engine/Core.h"
 #include "engine/MediaPaths.h"
 #include "flash/ShockwaveFlashEx.h"
+#include "playback/PlaybackNotice.h"
 
 #include <QAction>
 #include <QLabel>
 
 void TMainForm::PlayOnEngine(const QString &address)
 {
-    for (QAction *item : AudioTrack)
+    // The track items of the last item do not belong to this one.
+    for (QAction *item : AudioTrack) {
         item->setVisible(false);
+        item->setChecked(false);
+    }
+    AudioTrack01->setVisible(false);
+    AudioTrack01->setChecked(false);
+    for (QAction *item : SubtitleTrack) {
+        item->setVisible(false);
+        item->setChecked(false);
+    }
+    playbackNotice->hide();
+    ResetAspect();
     // The player scene goes quiet and out of the way of the engine's picture; what plays
     // is no Flash video any more.
     flvplayer->Stop();
@@ -19,7 +31,6 @@ void TMainForm::PlayOnEngine(const QString &address)
     if (mediaKind == QLatin1String("flv"))
         mediaKind = QStringLiteral("stop");
     time->setToolTip(QString());
-    Automatic1->setChecked(true);
     layoutPending = true;
     StartEngineRun(address);
     Shape1->raise();

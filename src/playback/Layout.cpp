@@ -147,11 +147,7 @@ void TMainForm::mousetimerTimer()
         }
         UpdateAvailable = false;
     }
-    Core *c = core();
-    if (resumePercent > 0 && c && c->engineState == esPlaying) {
-        SendToEngine(QStringLiteral("seek ") + QString::number(resumePercent) + QStringLiteral(" 1"));
-        resumePercent = 0;
-    }
+    // The resume of a restarted run is made when that run reports playback.
     if (fullscreen) {
         // The bar stays while the pointer rests on it or on its volume pop-up.
         const QPoint pointer = QCursor::pos();

@@ -5,6 +5,7 @@
 #include "flash/ShockwaveFlashEx.h"
 #include "platform/FormPost.h"
 #include "platform/PageClient.h"
+#include "playback/PlaybackNotice.h"
 #include "playback/RouteRules.h"
 #include "playback/SiteLinks.h"
 
@@ -132,8 +133,9 @@ void TMainForm::playFlv(QString address)
 {
     if (!isLocalPath(address))
         address = ResolveSiteLink(address, SiteRequestsOfWindow());
-    Automatic1->setChecked(true);
+    ResetAspect();
     swfNotice->hide();
+    playbackNotice->hide();
     time->setToolTip(QString());
     // Every video starts playing, whatever the one before was left at.
     flashPaused = false;

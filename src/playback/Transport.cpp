@@ -4,6 +4,7 @@
 
 #include "engine/Core.h"
 #include "flash/ShockwaveFlashEx.h"
+#include "playback/PlaybackNotice.h"
 #include "playback/SkinImage.h"
 #include "shell/AppForms.h"
 #include "windows/LogForm.h"
@@ -57,7 +58,7 @@ void TMainForm::Button2Click()
     time->setToolTip(QString());
     Player->show();
     flvplayer->hide();
-    Automatic1->setChecked(true);
+    ResetAspect();
     if (fullscreen)
         SetFullscreen(false);
     if (mediaKind == QLatin1String("flv")) {
@@ -97,6 +98,8 @@ void TMainForm::FlashVideoFailed(const QString &reason)
     time->setText(text);
     time2->setText(text);
     time->setToolTip(reason);
+    // The same notice as for an item the engine could not play.
+    playbackNotice->ShowNotice(QStringLiteral("The video could not be played: %1.").arg(reason));
 }
 
 void TMainForm::SetVolume(int level)
@@ -148,20 +151,30 @@ void TMainForm::AspectClick(QAction *item)
     item->setChecked(true);
 }
 
+void TMainForm::ResetAspect()
+{
+    // The mark and the engine's option go back together, so the next run gets what the
+    // menu shows.
+    Automatic1->setChecked(true);
+    if (Core *c = core())
+        c->aspectMode = 0;
+}
+
 void TMainForm::AudioTrackClick(int n)
 {
     Core *c = core();
-    if (!c || n < 1 || n > 5)
+    if (!c || n < 0 || n > 5)
         return;
-    if (c->audioTrackId == n) {
+    // The track the engine plays already (chosen, or its own choice it reported).
+    const int playing = c->audioTrackId >= 0 ? c->audioTrackId : c->currentAudioTrack;
+    if (playing == n) {
         // The click toggled the mark off; the selection is unchanged.
-        AudioTrack[n - 1]->setChecked(true);
+        ShowCurrentAudioTrack(n);
         return;
     }
     c->audioTrackId = n;
     c->RestartEngine();
-    for (int k = 1; k <= 5; ++k)
-        AudioTrack[k - 1]->setChecked(k == n);
+    ShowCurrentAudioTrack(n);
 }
 
 void TMainForm::SubtitleTrackClick(int n)
@@ -170,12 +183,14 @@ void TMainForm::SubtitleTrackClick(int n)
         return;
     if (Core *c = core())
         c->subtitleTrackId = n;
-    SendToEngine(QStringLiteral("subselect"));
+    // The engine shows that subtitle at once; a restart keeps it.
+    SendToEngine(QStringLiteral("sub_select ") + QString::number(n));
     for (int k = 1; k <= 5; ++k)
         SubtitleTrack[k - 1]->setChecked(k == n);
 }
 
 void TMainForm::Next1Click()
 {
-    SendToEngine(QStringLiteral("switch_audio 2"));
+    // The engine goes on to its next audio track and reports which one it plays.
+    SendToEngine(QStringLiteral("switch_audio"));
 }

@@ -2,6 +2,7 @@
 
 #include "engine/Core.h"
 #include "flash/ShockwaveFlashEx.h"
+#include "playback/PlaybackNotice.h"
 #include "playback/ProgressiveStream.h"
 #include "settings/OptionsForm.h"
 #include "platform/PageClient.h"
@@ -96,13 +97,6 @@ void styleStatusText(QLabel *label)
     QPalette pal = label->palette();
     pal.setColor(QPalette::WindowText, QColor(0xee, 0xf3, 0xfb));
     label->setPalette(pal);
-}
-
-// A native child window of its own, for the engine to draw into.
-void makeNative(QWidget *widget)
-{
-    widget->setAttribute(Qt::WA_NativeWindow);
-    widget->setAttribute(Qt::WA_DontCreateNativeAncestors);
 }
 
 // A pop-up over the window: a frameless window of its own that belongs to the main
@@ -209,19 +203,7 @@ void TMainForm::BuildControls()
             [this](const QPoint &pos) { PopupMenu1->popup(videopanel->mapToGlobal(pos)); });
     videopanel->installEventFilter(this);
 
-    // Native child windows always stack above the other widgets, so the engine gets a
-    // surface of its own that exists only while a run does.
-    engineSurface = new QWidget(videopanel);
-    engineSurface->setObjectName(QStringLiteral("engineSurface"));
-    makeNative(engineSurface);
-    engineSurface->setAutoFillBackground(true);
-    engineSurface->setPalette(key);
-    engineSurface->setMouseTracking(true);
-    engineSurface->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(engineSurface, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &pos) { PopupMenu1->popup(engineSurface->mapToGlobal(pos)); });
-    engineSurface->installEventFilter(this);
-    engineSurface->hide();
+    BuildEngineSurface();
 
     sizer = fixedPicture(this, "sizer", QStringLiteral("grip.svg"), QRect(QPoint(0, 0), Grip));
     sizer->setCursor(Qt::SizeFDiagCursor);
@@ -306,6 +288,11 @@ void TMainForm::BuildMenus()
     PopupMenu1->addSeparator();
     AudioChannels = PopupMenu1->addMenu(QStringLiteral("Audio Tracks"));
     AudioChannels->setObjectName(QStringLiteral("AudioChannels"));
+    AudioTrack01 = AudioChannels->addAction(QStringLiteral("Audio Track 0"));
+    AudioTrack01->setObjectName(QStringLiteral("AudioTrack01"));
+    AudioTrack01->setCheckable(true);
+    AudioTrack01->setVisible(false);
+    connect(AudioTrack01, &QAction::triggered, this, [this] { AudioTrackClick(0); });
     for (int n = 1; n <= 5; ++n) {
         QAction *item = AudioChannels->addAction(QStringLiteral("Audio Track %1").arg(n));
         item->setObjectName(QStringLiteral("AudioTrack%11").arg(n));
@@ -350,6 +337,7 @@ void TMainForm::BuildMenus()
     PopupMenu1->addSeparator();
     Options2 = PopupMenu1->addAction(QStringLiteral("Options..."));
     Options2->setObjectName(QStringLiteral("Options2"));
+    connect(PopupMenu1, &QMenu::aboutToShow, this, &TMainForm::UpdateVideoMenu);
 
     PopupMenu2 = new QMenu(this);
     PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
@@ -425,6 +413,7 @@ void TMainForm::BuildScenes()
     swfNotice->setTextInteractionFlags(Qt::TextSelectableByMouse);
     swfNotice->setStyleSheet(QStringLiteral("QLabel { background: #10141b; color: #d8e0ec; padding: 24px; }"));
     swfNotice->hide();
+    playbackNotice = new TPlaybackNotice(videopanel);
 }
 
 void TMainForm::showEvent(QShowEvent *event)

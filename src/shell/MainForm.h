@@ -19,6 +19,7 @@ class QLabel;
 class QMenu;
 class QTimer;
 class TSkinImage;
+class TPlaybackNotice;
 
 // The main window. Its behaviour is spread over the subsystem folders, a file for each
 // area: start-up and shutdown (shell/), the engine's displays, transport, routing and
@@ -53,7 +54,11 @@ public:
     void ShowTrackItem(bool audio, int k) override;
     void HideMenuPlayer() override;
     void SetResumePercent(int percent) override;
+    void ShowCurrentAudioTrack(int id) override;
+    void ShowPlaybackFailure(EngineFailure why) override;
     void SendToEngine(const QString &text);
+    // A fresh native surface for the engine, made under the window as it is now.
+    void BuildEngineSurface();
 
     // --- transport (playback/Transport.cpp)
     void Button1Click();
@@ -67,6 +72,8 @@ public:
     void ShowPlaySymbol(bool pauseSymbol);   // both play buttons: play or pause symbol
     // The player scene could not load or play its video: back to the menu, with the error.
     void FlashVideoFailed(const QString &reason);
+    void ResetAspect();                      // "Automatic Aspect", for the menu and the engine
+    void UpdateVideoMenu();                  // PopupMenu1 offers what applies to what plays
 
     // --- seek bars and volume sliders (playback/SeekHandlers.cpp)
     void pbarMouseDown();
@@ -190,10 +197,12 @@ public:
     TShockwaveFlashEx *Player = nullptr;     // the menu scene
     TShockwaveFlashEx *flvplayer = nullptr;  // the video player scene
     QLabel *swfNotice = nullptr;             // shown for a site's own Flash movie
+    TPlaybackNotice *playbackNotice = nullptr;  // why an item could not be played
 
     QMenu *PopupMenu1 = nullptr;
     QAction *fullscreen1 = nullptr;
     QMenu *AudioChannels = nullptr;
+    QAction *AudioTrack01 = nullptr;   // "Audio Track 0", for files that number tracks from 0
     QAction *AudioTrack[5] = {};       // AudioTrack11 .. AudioTrack51
     QAction *Next1 = nullptr;
     QMenu *Subtitles = nullptr;
@@ -295,4 +304,5 @@ private:
     bool moving_ = false;
     bool shown_ = false;
     bool destroyed_ = false;
+    quint64 surfaceTopWindow_ = 0;   // the window the engine's surface was made under
 };

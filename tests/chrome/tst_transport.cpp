@@ -588,6 +588,11 @@ private slots:
         QCOMPARE(w->AudioTrack[1]->text(), QStringLiteral("Audio Track 2"));
         QCOMPARE(w->AudioChannels->title(), QStringLiteral("Audio Tracks"));
         QCOMPARE(w->Next1->text(), QStringLiteral("Next"));
+        // The tracks of this file count from 1: no item for 0.
+        QVERIFY(!w->AudioTrack01->isVisible());
+        // The track the engine chose is the checked one.
+        QTRY_VERIFY_WITH_TIMEOUT(w->AudioTrack[0]->isChecked(), kLong);
+        QVERIFY(!w->AudioTrack[1]->isChecked());
 
         const qint64 first = program.core()->enginePid();
         w->AudioTrack[1]->trigger();
@@ -602,16 +607,112 @@ private slots:
         QVERIFY(w->AudioTrack[1]->isChecked());
         QVERIFY(!w->AudioTrack[0]->isChecked());
 
+        // "Next" lets the engine go on to its next track, which it reports; the mark follows.
         CommandLog commands(program.core());
         w->Next1->trigger();
-        QCOMPARE(commands.all(), QStringList{QStringLiteral("switch_audio 2")});
+        QCOMPARE(commands.all(), QStringList{QStringLiteral("switch_audio")});
+        QTRY_VERIFY_WITH_TIMEOUT(w->AudioTrack[0]->isChecked(), kLong);
+        QVERIFY(!w->AudioTrack[1]->isChecked());
+        QCOMPARE(program.core()->currentAudioTrack, 1);
+        QCOMPARE(program.core()->audioTrackId, 1);
+        QCOMPARE(program.core()->enginePid(), second);
+
+        // A subtitle is selected with the engine's own command.
         commands.clear();
         w->SubtitleTrack[2]->trigger();
         QCOMPARE(program.core()->subtitleTrackId, 3);
         QCOMPARE(w->SubtitleTrack[2]->text(), QStringLiteral("Subtitle Track 3"));
         QVERIFY(w->SubtitleTrack[2]->isChecked());
-        QCOMPARE(commands.all(), QStringList{QStringLiteral("subselect")});
+        QCOMPARE(commands.all(), QStringList{QStringLiteral("sub_select 3")});
         QCOMPARE(program.core()->enginePid(), second);
+        w->Button2Click();
+    }
+
+    // Files whose tracks count from 0 offer that first track too, so it can be chosen back.
+    void firstTrackOfAFileCountingFromZero()
+    {
+        const QString media = TestMedia::Make(
+            QStringLiteral("two-audio.mkv"),
+            {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+             QStringLiteral("testsrc=size=320x240:rate=25:duration=30"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+             QStringLiteral("-i"), QStringLiteral("sine=frequency=440:duration=30"), QStringLiteral("-f"),
+             QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=frequency=880:duration=30"),
+             QStringLiteral("-map"), QStringLiteral("0:v"), QStringLiteral("-map"), QStringLiteral("1:a"),
+             QStringLiteral("-map"), QStringLiteral("2:a"), QStringLiteral("-c:v"), QStringLiteral("mpeg4"),
+             QStringLiteral("-c:a"), QStringLiteral("mp2")});
+        ProgramFixture program;
+        TMainForm *w = program.main();
+        startPlaying(program, media);
+        QTRY_VERIFY_WITH_TIMEOUT(w->AudioTrack01->isVisible(), kLong);
+        QCOMPARE(w->AudioTrack01->text(), QStringLiteral("Audio Track 0"));
+        QVERIFY(w->AudioTrack[0]->isVisible());
+        QVERIFY(!w->AudioTrack[1]->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(w->AudioTrack01->isChecked(), kLong);
+
+        w->AudioTrack[0]->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(program.core()->engineState, esPlaying, kLong);
+        QCOMPARE(program.core()->lastArguments.value(program.core()->lastArguments.indexOf(QStringLiteral("-aid")) + 1),
+                 QStringLiteral("1"));
+        QTRY_COMPARE_WITH_TIMEOUT(program.core()->currentAudioTrack, 1, kLong);
+        QVERIFY(w->AudioTrack[0]->isChecked());
+        QVERIFY(!w->AudioTrack01->isChecked());
+
+        // ...and back to the first.
+        w->AudioTrack01->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(program.core()->engineState, esPlaying, kLong);
+        QCOMPARE(program.core()->lastArguments.value(program.core()->lastArguments.indexOf(QStringLiteral("-aid")) + 1),
+                 QStringLiteral("0"));
+        QTRY_COMPARE_WITH_TIMEOUT(program.core()->currentAudioTrack, 0, kLong);
+        QVERIFY(w->AudioTrack01->isChecked());
+        QVERIFY(!w->AudioTrack[0]->isChecked());
+        w->Button2Click();
+    }
+
+    // The video's menu offers only what applies to what plays.
+    void videoMenuOffersWhatApplies()
+    {
+        ProgramFixture program;
+        TMainForm *w = program.main();
+        const auto openMenu = [w] {
+            w->PopupMenu1->popup(w->videopanel->mapToGlobal(QPoint(20, 20)));
+            QTRY_VERIFY(w->PopupMenu1->isVisible());
+        };
+        const auto closeMenu = [w] { w->PopupMenu1->hide(); };
+
+        // Nothing plays.
+        openMenu();
+        QVERIFY(!w->fullscreen1->isVisible());
+        QVERIFY(!w->AudioChannels->menuAction()->isVisible());
+        QVERIFY(!w->Subtitles->menuAction()->isVisible());
+        QVERIFY(!w->Automatic1->isEnabled());
+        QVERIFY(w->Options2->isVisible());
+        closeMenu();
+
+        // A video with two tracks plays: all of it, with the playing track checked.
+        startPlaying(program, TestMedia::LongVideoTwoAudio());
+        QTRY_VERIFY_WITH_TIMEOUT(w->AudioTrack[0]->isChecked(), kLong);
+        openMenu();
+        QVERIFY(w->fullscreen1->isVisible());
+        QVERIFY(w->AudioChannels->menuAction()->isVisible());
+        QVERIFY(w->Automatic1->isEnabled());
+        QVERIFY(w->Force1691->isEnabled());
+        closeMenu();
+
+        // It ended: the tracks of the last video are not offered, nor fullscreen.
+        w->Button2Click();
+        QTRY_VERIFY_WITH_TIMEOUT(!program.core()->EngineRunning(), kLong);
+        openMenu();
+        QVERIFY(!w->fullscreen1->isVisible());
+        QVERIFY(!w->AudioChannels->menuAction()->isVisible());
+        closeMenu();
+
+        // A Flash video: fullscreen and the aspect, no engine tracks.
+        startFlashVideo(w);
+        openMenu();
+        QVERIFY(w->fullscreen1->isVisible());
+        QVERIFY(!w->AudioChannels->menuAction()->isVisible());
+        QVERIFY(w->Force431->isEnabled());
+        closeMenu();
         w->Button2Click();
     }
 };

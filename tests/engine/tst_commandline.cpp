@@ -187,7 +187,7 @@ private slots:
             " -colorkey 0x010101 -autosync 1 -nokeepaspect -framedrop"
             " -font /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
             " -vo xv,x11 -zoom -ao pulse,alsa,null -autoq 10 -vf-add pp -mc 0 -cache 2048 -cache-min 14"
-            " -brightness -85 -contrast 0 -saturation 0 /home/ann/film.avi"));
+            " -brightness -85 -contrast 0 -saturation 0 -- /home/ann/film.avi"));
         const QStringList args = SplitCommandLine(line);
         QCOMPARE(args.first(), QStringLiteral("/opt/vistrella/data/mplayer"));
         QCOMPARE(args.last(), QStringLiteral("/home/ann/film.avi"));
@@ -217,37 +217,37 @@ private slots:
             << -1 << -1 << -1 << 0 << 2 << 15 << -85 << 0 << 0
             << head + "0" + fixed
                    + " -autoq 10 -vf-add pp -mc 0 -cache 2048 -cache-min 14 -brightness -85 -contrast 0"
-                     " -saturation 0 /home/ann/film.avi";
+                     " -saturation 0 -- /home/ann/film.avi";
         QTest::newRow("second adapter, track ids 0")
             << 1 << 0 << 0 << 0 << 2 << 15 << -85 << 0 << 0
             << head + "1" + fixed
                    + " -aid 0 -sid 0 -autoq 10 -vf-add pp -mc 0 -cache 2048 -cache-min 14 -brightness -85"
-                     " -contrast 0 -saturation 0 /home/ann/film.avi";
+                     " -contrast 0 -saturation 0 -- /home/ann/film.avi";
         QTest::newRow("track ids and aspect 4:3")
             << 0 << 2 << 3 << 1 << 2 << 15 << -85 << 0 << 0
             << head + "0" + fixed
                    + " -aid 2 -sid 3 -aspect 4:3 -autoq 10 -vf-add pp -mc 0 -cache 2048 -cache-min 14"
-                     " -brightness -85 -contrast 0 -saturation 0 /home/ann/film.avi";
+                     " -brightness -85 -contrast 0 -saturation 0 -- /home/ann/film.avi";
         QTest::newRow("aspect 16:9, only a subtitle track")
             << 0 << -1 << 1 << 2 << 2 << 15 << -85 << 0 << 0
             << head + "0" + fixed
                    + " -sid 1 -aspect 16:9 -autoq 10 -vf-add pp -mc 0 -cache 2048 -cache-min 14"
-                     " -brightness -85 -contrast 0 -saturation 0 /home/ann/film.avi";
+                     " -brightness -85 -contrast 0 -saturation 0 -- /home/ann/film.avi";
         QTest::newRow("unknown aspect mode adds nothing")
             << 0 << -1 << -1 << 3 << 2 << 15 << -85 << 0 << 0
             << head + "0" + fixed
                    + " -autoq 10 -vf-add pp -mc 0 -cache 2048 -cache-min 14 -brightness -85 -contrast 0"
-                     " -saturation 0 /home/ann/film.avi";
+                     " -saturation 0 -- /home/ann/film.avi";
         QTest::newRow("smallest cache and fill")
             << 0 << -1 << -1 << 0 << 1 << 1 << 0 << 0 << 0
             << head + "0" + fixed
                    + " -autoq 10 -vf-add pp -mc 0 -cache 1024 -cache-min 0 -brightness 0 -contrast 0"
-                     " -saturation 0 /home/ann/film.avi";
+                     " -saturation 0 -- /home/ann/film.avi";
         QTest::newRow("largest cache and fill, picture extremes")
             << 0 << -1 << -1 << 0 << 10 << 100 << 100 << -100 << -7
             << head + "0" + fixed
                    + " -autoq 10 -vf-add pp -mc 0 -cache 10240 -cache-min 99 -brightness 100 -contrast -100"
-                     " -saturation -7 /home/ann/film.avi";
+                     " -saturation -7 -- /home/ann/film.avi";
     }
     void variations()
     {
@@ -342,17 +342,46 @@ private slots:
         QCOMPARE(args.first(), programFolder + QStringLiteral("data/mplayer"));
         QCOMPARE(args.at(args.indexOf(QStringLiteral("-font")) + 1), font);
         QCOMPARE(args.last(), media);
-        QCOMPARE(args.at(args.size() - 2), QStringLiteral("0"));   // the saturation before it
+        // The end of the options, and the saturation before it.
+        QCOMPARE(args.at(args.size() - 2), QStringLiteral("--"));
+        QCOMPARE(args.at(args.size() - 3), QStringLiteral("0"));
     }
 
-    // The DVD form is three arguments of its own.
+    // The DVD form is three arguments of its own, with its option kept as an option.
     void dvdArgumentSplitsIntoThree()
     {
         EngineLaunchValues v = defaultValues();
         v.mediaArgument = QStringLiteral("-dvd-device \"/media/my dvd\" dvd://");
         const QStringList args = SplitCommandLine(BuildEngineCommandLine(v));
-        QCOMPARE(args.mid(args.size() - 3),
-                 (QStringList{QStringLiteral("-dvd-device"), QStringLiteral("/media/my dvd"), QStringLiteral("dvd://")}));
+        QCOMPARE(args.mid(args.size() - 4),
+                 (QStringList{QStringLiteral("0"), QStringLiteral("-dvd-device"), QStringLiteral("/media/my dvd"),
+                              QStringLiteral("dvd://")}));
+        QVERIFY(!args.contains(QStringLiteral("--")));
+    }
+
+    // A plain name always comes after the end of the options, even when it looks like one;
+    // the disc forms never do.
+    void endOfOptionsBeforeAPlainName_data()
+    {
+        QTest::addColumn<QString>("media");
+        QTest::addColumn<QStringList>("tail");
+        QTest::newRow("name with a minus sign") << "-vo" << QStringList{"--", "-vo"};
+        QTest::newRow("option-like file") << "-dumpstream.avi" << QStringList{"--", "-dumpstream.avi"};
+        QTest::newRow("quoted option text") << QuoteArgument("-dvd-device /x dvd://")
+                                            << QStringList{"--", "-dvd-device /x dvd://"};
+        QTest::newRow("address") << "http://host/a.avi" << QStringList{"--", "http://host/a.avi"};
+        QTest::newRow("dvd address") << "dvd://1" << QStringList{"-saturation", "0", "dvd://1"};
+        QTest::newRow("vcd address") << "vcd://2" << QStringList{"-saturation", "0", "vcd://2"};
+    }
+    void endOfOptionsBeforeAPlainName()
+    {
+        QFETCH(QString, media);
+        QFETCH(QStringList, tail);
+        EngineLaunchValues v = defaultValues();
+        v.mediaArgument = media;
+        const QStringList args = SplitCommandLine(BuildEngineCommandLine(v));
+        QCOMPARE(args.mid(args.size() - tail.size()), tail);
+        QCOMPARE(args.count(QStringLiteral("--")), tail.contains(QStringLiteral("--")) ? 1 : 0);
     }
 
     // 150 characters with a blank every 10: cut at blanks into lines of at most 71.

@@ -52,6 +52,11 @@ public:
     }
     void HideMenuPlayer() override { calls.append(QStringLiteral("hide menu player")); }
     void SetResumePercent(int percent) override { calls.append(QStringLiteral("resume %1").arg(percent)); }
+    void ShowCurrentAudioTrack(int id) override { calls.append(QStringLiteral("current audio %1").arg(id)); }
+    void ShowPlaybackFailure(EngineFailure why) override
+    {
+        calls.append(QStringLiteral("failure %1").arg(int(why)));
+    }
 
 private:
     const Core *core_;
@@ -153,6 +158,8 @@ const QStringList kRecordedLog = {
 
 const QStringList kRecordedCalls = {
     QStringLiteral("audio track 1"),
+    // Two tracks numbered from 0: the first one gets its item too.
+    QStringLiteral("audio track 0"),
     QStringLiteral("status buffering:  0.4%"),
     QStringLiteral("layout 320x240"),
     QStringLiteral("state 3"),
@@ -373,7 +380,10 @@ private slots:
         QTest::newRow("12.3") << QByteArray("A:  12.3 V:  12.3 A-V:  0.000 ct:  0.000 \x1b[J") << 12 << false;
         QTest::newRow("video only") << QByteArray("V:  42.0   0/  0 ??% ??% ??,?% 0 0 \x1b[J") << 42 << false;
         QTest::newRow("four digits") << QByteArray("A:1234.5 V:1234.5 \x1b[J") << 1234 << false;
-        QTest::newRow("five digits read as four") << QByteArray("A:12345.6 V:12345.6 \x1b[J") << 1234 << false;
+        QTest::newRow("five digits") << QByteArray("A:12345.6 V:12345.6 \x1b[J") << 12345 << false;
+        QTest::newRow("past 9,999 s") << QByteArray("A:10042.3 V:10042.3 A-V:  0.000 \x1b[J") << 10042 << false;
+        QTest::newRow("a day and more") << QByteArray("V:100000.0   0/  0 \x1b[J") << 100000 << false;
+        QTest::newRow("fraction not read") << QByteArray("A:   5.99 V:   5.99 \x1b[J") << 5 << false;
         QTest::newRow("minus") << QByteArray("A:-0.040 V:-0.040 \x1b[J") << -1 << false;
         QTest::newRow("minus after digits") << QByteArray("A: 1-2.0 V: x \x1b[J") << -1 << false;
         QTest::newRow("no digits") << QByteArray("A: ??? V: ??? \x1b[J") << 0 << false;
@@ -562,8 +572,13 @@ private slots:
                                         << QStringList{};
         QTest::newRow("repeated line announces once") << QList<QByteArray>{"ID_AUDIO_ID=2", "ID_AUDIO_ID=2"}
                                                       << QStringList{"audio track 2"};
-        QTest::newRow("several tracks") << QList<QByteArray>{"ID_AUDIO_ID=0", "ID_AUDIO_ID=1", "ID_AUDIO_ID=2"}
-                                        << QStringList{"audio track 1", "audio track 2"};
+        QTest::newRow("several tracks from 0")
+            << QList<QByteArray>{"ID_AUDIO_ID=0", "ID_AUDIO_ID=1", "ID_AUDIO_ID=2"}
+            << QStringList{"audio track 1", "audio track 0", "audio track 2"};
+        QTest::newRow("several tracks from 1") << QList<QByteArray>{"ID_AUDIO_ID=1", "ID_AUDIO_ID=2"}
+                                               << QStringList{"audio track 1", "audio track 2"};
+        QTest::newRow("track 0 announced again") << QList<QByteArray>{"ID_AUDIO_ID=0", "ID_AUDIO_ID=0"}
+                                                 << QStringList{};
         QTest::newRow("lower case") << QList<QByteArray>{"id_audio_id=1"} << QStringList{};
     }
     void trackItems()
@@ -576,6 +591,61 @@ private slots:
         QCOMPARE(f.host.calls, calls);
         QVERIFY(Reports(f.core) == before);
         QCOMPARE(f.log.Lines().first(), QString::fromLatin1(lines.first()));
+    }
+
+    // Which audio track plays: the answer to the question at the start of playback, and
+    // the report after a switch, which a restart keeps.
+    void currentAudioTrack_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("lines");
+        QTest::addColumn<QStringList>("calls");
+        QTest::addColumn<int>("current");
+        QTest::addColumn<int>("chosen");
+        QTest::newRow("answer") << QList<QByteArray>{"ANS_switch_audio=1"} << QStringList{"current audio 1"} << 1 << -1;
+        QTest::newRow("switched") << QList<QByteArray>{"ID_AUDIO_TRACK=2"} << QStringList{"current audio 2"} << 2 << 2;
+        QTest::newRow("track 0") << QList<QByteArray>{"ID_AUDIO_TRACK=0"} << QStringList{"current audio 0"} << 0 << 0;
+        QTest::newRow("no audio") << QList<QByteArray>{"ANS_switch_audio=-2"} << QStringList{} << -1 << -1;
+        QTest::newRow("no number") << QList<QByteArray>{"ID_AUDIO_TRACK=x"} << QStringList{} << -1 << -1;
+    }
+    void currentAudioTrack()
+    {
+        QFETCH(QList<QByteArray>, lines);
+        QFETCH(QStringList, calls);
+        QFETCH(int, current);
+        QFETCH(int, chosen);
+        OutputFixture f;
+        f.handleAll(lines);
+        QCOMPARE(f.host.calls, calls);
+        QCOMPARE(f.core.currentAudioTrack, current);
+        QCOMPARE(f.core.audioTrackId, chosen);
+    }
+
+    // What the engine's words say about a failure to open the media.
+    void failureLines_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<int>("failure");
+        QTest::newRow("missing file") << QByteArray("File not found: '/home/ann/gone.avi'")
+                                      << int(EngineFailure::FileNotFound);
+        QTest::newRow("refused") << QByteArray("[tcp @ 0x7f10fd098bc0]Connection to tcp://127.0.0.1:9 failed: Connection refused")
+                                 << int(EngineFailure::NetworkError);
+        QTest::newRow("unknown host") << QByteArray("[tcp @ 0x7f4f]Failed to resolve hostname nowhere.invalid: Name or service not known")
+                                      << int(EngineFailure::NetworkError);
+        QTest::newRow("address not opened") << QByteArray("Failed to open http://host/x.avi.")
+                                            << int(EngineFailure::NetworkError);
+        QTest::newRow("file not opened") << QByteArray("Failed to open /home/ann/x.avi.") << int(EngineFailure::None);
+        QTest::newRow("not found on the server") << QByteArray("Server returned 404: Not Found")
+                                                 << int(EngineFailure::NetworkError);
+        QTest::newRow("sound server, not the media") << QByteArray("Failed to connect to context: Connection refused")
+                                                     << int(EngineFailure::None);
+        QTest::newRow("playing") << QByteArray("Starting playback...") << int(EngineFailure::None);
+        QTest::newRow("file name only") << QByteArray("Playing File not found.avi.") << int(EngineFailure::None);
+    }
+    void failureLines()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(int, failure);
+        QCOMPARE(int(FailureShownBy(line)), failure);
     }
 
     void videoSize_data()

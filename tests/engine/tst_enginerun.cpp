@@ -5,13 +5,20 @@
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include "common/ProgramFixture.h"
 #include "common/TestMedia.h"
+#include "common/TestSupport.h"
 #include "engine/Core.h"
+#include "flash/ShockwaveFlashEx.h"
+#include "playback/PlaybackNotice.h"
+#include "playback/SkinImage.h"
 #include "shell/MainForm.h"
 #include "windows/LogForm.h"
+
+#include <QWindow>
 
 #include <csignal>
 #include <unistd.h>
@@ -62,6 +69,26 @@ void startPlaying(ProgramFixture &program, const QString &file)
     program.main()->PlayOnEngine(file);
     QTRY_COMPARE_WITH_TIMEOUT(program.core()->engineState, esPlaying, kLong);
     QTRY_VERIFY_WITH_TIMEOUT(program.core()->secondsPosition >= 1, kLong);
+}
+
+// Every command the engine was sent while the spy lived.
+QStringList sentCommands(const QSignalSpy &spy)
+{
+    QStringList out;
+    for (const QList<QVariant> &args : spy)
+        out.append(args.at(0).toString());
+    return out;
+}
+
+// Waits until the engine reports a position at or past the percentage.
+bool reachesPercent(ProgramFixture &program, int percent)
+{
+    return QTest::qWaitFor(
+        [&] {
+            program.main()->RefreshEnginePosition();
+            return program.core()->percentPosition >= percent;
+        },
+        kLong);
 }
 
 // Asks the engine for a property and waits for its answer line in the log.
@@ -322,6 +349,252 @@ private slots:
                 return program.core()->percentPosition >= before;
             }(),
             kLong);
+    }
+
+    // The window the engine draws into is the one on screen, also when the window was
+    // made anew because its flags changed before it showed (a topmost window saved at the
+    // end of the last run) or while it was hidden.
+    void engineGetsALiveWindow_data()
+    {
+        QTest::addColumn<bool>("savedTopmost");
+        QTest::newRow("topmost saved") << true;
+        QTest::newRow("flags changed while hidden") << false;
+    }
+    void engineGetsALiveWindow()
+    {
+        QFETCH(bool, savedTopmost);
+        QTemporaryDir folder;
+        if (savedTopmost)
+            QVERIFY(WriteFile(folder.path() + QStringLiteral("/vistrella.ini"), "[main]\naot=1\n"));
+        ProgramFixture program({true, folder.path(), QString()});
+        TMainForm *main = program.main();
+        if (!savedTopmost) {
+            main->hide();
+            main->AlwayOnTop1->setChecked(true);
+            main->SetTopmost(true);
+            main->show();
+            QVERIFY(QTest::qWaitForWindowExposed(main, kLong));
+        }
+        QVERIFY(main->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
+        for (int run = 0; run < 2; ++run) {
+            startPlaying(program, TestMedia::LongVideoTwoAudio());
+            const QStringList args = program.core()->lastArguments;
+            const QString wid = args.value(args.indexOf(QStringLiteral("-wid")) + 1);
+            QCOMPARE(wid, QString::number(main->engineSurface->winId()));
+            // The engine draws: it is still playing a moment later, and the window system
+            // reported nothing wrong with its window.
+            QTRY_VERIFY_WITH_TIMEOUT(program.core()->secondsPosition >= 2, kLong);
+            QCOMPARE(program.core()->engineState, esPlaying);
+            if (run == 0) {
+                // The topmost setting switched off and on again while the engine draws.
+                main->AlwayOnTop1->trigger();
+                main->AlwayOnTop1->trigger();
+                QVERIFY(main->AlwayOnTop1->isChecked());
+                const int at = program.core()->secondsPosition;
+                QTRY_VERIFY_WITH_TIMEOUT(program.core()->secondsPosition >= at + 2, kLong);
+                QCOMPARE(program.core()->engineState, esPlaying);
+            }
+            QVERIFY(!program.logText().contains(QStringLiteral("BadWindow")));
+            QVERIFY(!program.logText().contains(QStringLiteral("signal")));
+            main->Button2Click();
+            QTRY_VERIFY_WITH_TIMEOUT(!program.core()->EngineRunning(), kLong);
+            QCOMPARE(program.core()->engineState, esStopped);
+        }
+    }
+
+    // A name that begins with a minus sign is a file to play, not an engine option.
+    void optionLikeNameIsPlayed()
+    {
+        ProgramFixture program;
+        const QString name = QStringLiteral("-vo null.avi");
+        QVERIFY(QFile::copy(TestMedia::ShortVideo(), program.programFolder() + name));
+        // The engine runs in the program folder, where the relative name points.
+        program.main()->PlayOnEngine(name);
+        QTRY_COMPARE_WITH_TIMEOUT(program.core()->engineState, esPlaying, kLong);
+        const QStringList args = program.core()->lastArguments;
+        QCOMPARE(args.mid(args.size() - 2), (QStringList{QStringLiteral("--"), name}));
+        QTRY_COMPARE_WITH_TIMEOUT(program.core()->engineState, esStopped, kLong);
+    }
+
+    // Output of a run that has ended only reaches the log: the engine's size line arrives
+    // after the run was stopped and its end shown, and the window stays stopped.
+    void lateOutputOfAnEndedRunOnlyReachesTheLog()
+    {
+        ProgramFixture program;
+        TMainForm *main = program.main();
+        // The real engine, whose output reaches the program only after it has exited.
+        const QString held = program.programFolder() + QStringLiteral("held-output.txt");
+        const QString script = program.programFolder() + QStringLiteral("data/mplayer");
+        QFile::remove(script);
+        QVERIFY(WriteFile(script, QStringLiteral("#!/bin/sh\n%1 \"$@\" > '%2' 2>&1\ncode=$?\n"
+                                                 "( sleep 1; cat '%2' ) &\nexit $code\n")
+                                      .arg(InstalledEngine(), held)
+                                      .toUtf8()));
+        QFile(script).setPermissions(QFile(script).permissions() | QFileDevice::ExeOwner);
+
+        QSignalSpy spy(program.core(), &Core::stateChanged);
+        main->PlayOnEngine(TestMedia::LongVideoTwoAudio());
+        QVERIFY(program.core()->EngineRunning());
+        // The engine has opened its video (unseen by the program so far): stop it.
+        QTRY_VERIFY_WITH_TIMEOUT(ReadFile(held).contains("VO: ["), kLong);
+        main->Button2Click();
+        QTRY_VERIFY_WITH_TIMEOUT(!program.core()->EngineRunning(), kLong);
+        QCOMPARE(program.core()->engineState, esStopped);
+        // Its words arrive now.
+        QTRY_VERIFY_WITH_TIMEOUT(program.logText().contains(QStringLiteral("VO: [")), kLong);
+        QTRY_VERIFY_WITH_TIMEOUT(!program.core()->hasLingeringThreads(), kLong);
+        QCOMPARE(states(spy), (QList<TEngineState>{esOpening, esClosing, esStopped}));
+        QCOMPARE(program.core()->engineState, esStopped);
+        QCOMPARE(main->time->text(), QStringLiteral("Stopped"));
+        QCOMPARE(main->playbutton->pixmap().toImage(), main->playholder->pixmap().toImage());
+        QCOMPARE(program.core()->videoWidth, 0);
+        QVERIFY(main->playbackNotice->isHidden());
+    }
+
+    // An item that cannot be played keeps "Error!" and says why, in a notice that goes
+    // away by itself.
+    void unplayableItemSaysWhy_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<int>("failure");
+        QTest::newRow("missing file") << QStringLiteral("gone.avi") << int(EngineFailure::FileNotFound);
+        QTest::newRow("text named .avi") << QStringLiteral("notes.avi") << int(EngineFailure::NotPlayable);
+        QTest::newRow("unreachable address")
+            << QStringLiteral("http://127.0.0.1:%1/film.avi").arg(ClosedPort()) << int(EngineFailure::NetworkError);
+    }
+    void unplayableItemSaysWhy()
+    {
+        QFETCH(QString, item);
+        QFETCH(int, failure);
+        ProgramFixture program;
+        TMainForm *main = program.main();
+        QVERIFY(WriteFile(program.programFolder() + QStringLiteral("notes.avi"), "Shopping list\\nmilk\\n"));
+        const QString address = item.contains(QStringLiteral("://")) ? item : program.programFolder() + item;
+        main->PlayOnEngine(address);
+        QTRY_VERIFY_WITH_TIMEOUT(runEnded(program.core()), kLong);
+        QCOMPARE(program.core()->engineState, esError);
+        QTRY_VERIFY_WITH_TIMEOUT(main->playbackNotice->isVisible(), kLong);
+        QCOMPARE(main->playbackNotice->text(), PlaybackFailureText(EngineFailure(failure)));
+        QCOMPARE(main->time->text(), QStringLiteral("Error!"));
+        QCOMPARE(main->mediaKind, QStringLiteral("stop"));
+        // Over the menu, and gone after a while.
+        QVERIFY(main->Player->isVisible());
+        QVERIFY(main->playbackNotice->geometry().intersects(main->Player->geometry()));
+        QTRY_VERIFY_WITH_TIMEOUT(main->playbackNotice->isHidden(), kLong);
+    }
+
+    // A run the user stops, or one that plays to its end, tells nothing.
+    void noNoticeForARunThatPlayedOrWasStopped()
+    {
+        ProgramFixture program;
+        TMainForm *main = program.main();
+        program.main()->PlayOnEngine(TestMedia::ShortVideo());
+        QTRY_VERIFY_WITH_TIMEOUT(runEnded(program.core()), kLong);
+        QCOMPARE(program.core()->engineState, esStopped);
+        startPlaying(program, TestMedia::LongVideoTwoAudio());
+        // Held still, the engine cannot act on "quit" before the second stop kills it.
+        ::kill(static_cast<pid_t>(program.core()->enginePid()), SIGSTOP);
+        main->Button2Click();
+        main->Button2Click();
+        QTRY_VERIFY_WITH_TIMEOUT(!program.core()->EngineRunning(), kLong);
+        QCOMPARE(program.core()->engineState, esError);
+        QTRY_VERIFY_WITH_TIMEOUT(!program.core()->hasLingeringThreads(), kLong);
+        QCoreApplication::processEvents();
+        QVERIFY(main->playbackNotice->isHidden());
+    }
+
+    // A forced aspect belongs to its item: the next item starts with the automatic aspect
+    // in the menu and on the engine's command line.
+    void forcedAspectEndsWithItsItem_data()
+    {
+        QTest::addColumn<bool>("stopFirst");
+        QTest::newRow("next item") << false;
+        QTest::newRow("stop, then next item") << true;
+    }
+    void forcedAspectEndsWithItsItem()
+    {
+        QFETCH(bool, stopFirst);
+        ProgramFixture program;
+        TMainForm *main = program.main();
+        startPlaying(program, TestMedia::LongVideoTwoAudio());
+        main->Force1691->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(program.core()->engineState, esPlaying, kLong);
+        QVERIFY(main->Force1691->isChecked());
+        QVERIFY(program.core()->lastArguments.contains(QStringLiteral("16:9")));
+        if (stopFirst) {
+            main->Button2Click();
+            QTRY_VERIFY_WITH_TIMEOUT(!program.core()->EngineRunning(), kLong);
+            QVERIFY(main->Automatic1->isChecked());
+            QCOMPARE(program.core()->aspectMode, 0);
+        }
+        startPlaying(program, TestMedia::LongVideoTwoAudio());
+        QVERIFY(main->Automatic1->isChecked());
+        QCOMPARE(program.core()->aspectMode, 0);
+        QVERIFY(!program.core()->lastArguments.contains(QStringLiteral("-aspect")));
+        main->Button2Click();
+    }
+
+    // A restart made in fullscreen stays there and goes back to where it was; so does a
+    // restart after a trip through fullscreen.
+    void restartResumesInTheModeItWasIn_data()
+    {
+        QTest::addColumn<bool>("inFullscreen");
+        QTest::newRow("in fullscreen") << true;
+        QTest::newRow("after a trip through fullscreen") << false;
+    }
+    void restartResumesInTheModeItWasIn()
+    {
+        QFETCH(bool, inFullscreen);
+        ProgramFixture program;
+        TMainForm *main = program.main();
+        startPlaying(program, TestMedia::LongVideoTwoAudio());
+        main->fullscreen1Click();
+        QVERIFY(main->fullscreen);
+        if (!inFullscreen) {
+            main->fullscreen1Click();
+            QVERIFY(!main->fullscreen);
+        }
+        program.core()->SendEngineCommand(QStringLiteral("seek 50 1"));
+        QVERIFY(reachesPercent(program, 50));
+        const int before = program.core()->percentPosition;
+        const qint64 oldPid = program.core()->enginePid();
+
+        QSignalSpy commands(program.core(), &Core::commandSent);
+        main->Force431->trigger();
+        QVERIFY(program.core()->enginePid() != oldPid);
+        QTRY_COMPARE_WITH_TIMEOUT(program.core()->engineState, esPlaying, kLong);
+        QTRY_VERIFY_WITH_TIMEOUT(sentCommands(commands).contains(QStringLiteral("seek %1 1").arg(before)), kLong);
+        QCOMPARE(main->resumePercent, 0);
+        QVERIFY(reachesPercent(program, before));
+        QCOMPARE(main->fullscreen, inFullscreen);
+        QCOMPARE(main->mediaKind != QLatin1String("stop"), true);
+        QVERIFY(main->Player->isHidden());
+        QVERIFY(main->Force431->isChecked());
+        QCOMPARE(main->isFullScreen(), inFullscreen);
+        main->Button2Click();
+    }
+
+    // A resume that its run did not reach is dropped with that run: the next item starts
+    // from its beginning.
+    void pendingResumeDiesWithItsRun()
+    {
+        ProgramFixture program;
+        TMainForm *main = program.main();
+        startPlaying(program, TestMedia::LongVideoTwoAudio());
+        program.core()->SendEngineCommand(QStringLiteral("seek 60 1"));
+        QVERIFY(reachesPercent(program, 60));
+        QSignalSpy commands(program.core(), &Core::commandSent);
+        main->Force1691->trigger();
+        QVERIFY(main->resumePercent >= 60);
+        // A new item before the restarted run plays.
+        main->PlayOnEngine(TestMedia::LongVideoTwoAudio());
+        QCOMPARE(main->resumePercent, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(program.core()->engineState, esPlaying, kLong);
+        QTRY_VERIFY_WITH_TIMEOUT(program.core()->secondsPosition >= 2, kLong);
+        for (const QString &command : sentCommands(commands))
+            QVERIFY2(!command.startsWith(QStringLiteral("seek ")), qPrintable(command));
+        QVERIFY(program.core()->secondsPosition < 15);
+        main->Button2Click();
     }
 
     void floodingEngineLeavesTheWindowWorking()

@@ -16,6 +16,7 @@
 #include "platform/Dialogs.h"
 #include "platform/ProgramError.h"
 #include "playback/SkinImage.h"
+#include "playback/PlaybackNotice.h"
 #include "shell/MainForm.h"
 
 namespace {
@@ -223,6 +224,9 @@ private slots:
         QCOMPARE(main->time2->text(), QStringLiteral("Error!"));
         QVERIFY2(main->time->toolTip().startsWith(reason), qPrintable(main->time->toolTip()));
         QVERIFY(program.logText().contains(QStringLiteral("The video could not be played: ") + reason));
+        // The user reads why in the notice over the menu.
+        QVERIFY(main->playbackNotice->isVisible());
+        QVERIFY2(main->playbackNotice->text().contains(reason), qPrintable(main->playbackNotice->text()));
         QVERIFY(main->flvplayer->isHidden());
         QVERIFY(main->Player->isVisible());
         QCOMPARE(main->Player->Movie(), main->MenuMovieFile);
@@ -233,6 +237,7 @@ private slots:
         // The next video clears the failure.
         main->playFlv(TestMedia::ShortVideo());
         QVERIFY(main->time->toolTip().isEmpty());
+        QVERIFY(main->playbackNotice->isHidden());
         main->Button2Click();
     }
 
