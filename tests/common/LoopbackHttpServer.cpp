@@ -152,6 +152,12 @@ HttpResponse HttpResponse::silent()
     return r;
 }
 
+HttpResponse &HttpResponse::heldAt(std::shared_ptr<std::atomic<qint64>> limit)
+{
+    sendLimit = std::move(limit);
+    return *this;
+}
+
 HttpResponse HttpResponse::throttled(const QByteArray &body, int bytesPerStep, int intervalMs,
                                      const QByteArray &contentType, bool closeDelimited)
 {
@@ -310,6 +316,7 @@ private:
 
         pending_ = body;
         sent_ = 0;
+        sendLimit_ = response.sendLimit;
         if (response.kind == HttpResponse::Kind::Throttled) {
             stepBytes_ = response.throttleBytes;
             step_.setInterval(response.throttleIntervalMs);
@@ -324,7 +331,10 @@ private:
     {
         if (socket_->state() != QAbstractSocket::ConnectedState)
             return;
-        const QByteArray part = pending_.mid(sent_, stepBytes_);
+        qint64 step = stepBytes_;
+        if (sendLimit_)
+            step = qBound<qint64>(0, qMin(step, sendLimit_->load() - sent_), step);
+        const QByteArray part = pending_.mid(sent_, step);
         socket_->write(part);
         sent_ += part.size();
         const qint64 sent = sent_;
@@ -367,6 +377,7 @@ private:
     QTcpSocket *socket_;
     LoopbackHttpServer::Private *server_;
     QByteArray buffer_;
+    std::shared_ptr<std::atomic<qint64>> sendLimit_;
     bool keepAlive_ = true;
     bool answering_ = false; // an answer is under way (or a silent one holds the connection)
     int recordId_ = -1;

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QNetworkProxy>
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -62,8 +63,12 @@ struct HttpResponse
     int throttleBytes = 0;      // Throttled: bytes per step
     int throttleIntervalMs = 0; // Throttled: time between steps
     bool closeDelimited = false; // Throttled: no Content-Length, the end is the close
+    // Throttled: when set, no byte past this many is sent until the test raises it, so a
+    // test decides how far a slow download has come, however busy the machine is.
+    std::shared_ptr<std::atomic<qint64>> sendLimit;
 
     HttpResponse &withHeader(const QByteArray &name, const QByteArray &value);
+    HttpResponse &heldAt(std::shared_ptr<std::atomic<qint64>> limit);
 
     static HttpResponse text(const QByteArray &body, const QByteArray &contentType = "text/html");
     // The file's bytes, read now; a 404 when it cannot be read.

@@ -649,9 +649,11 @@ void TestPlayerScene::loadedPercentGrowsOnASlowServer()
 
     const QByteArray bytes = readFile(file);
     QVERIFY(bytes.size() > 100000);
-    // About a tenth of the file a second: faster than it plays, slow enough to watch.
+    // About a tenth of the file a second: faster than it plays, slow enough to watch. The
+    // second half waits until the first checks are done, however slow the machine is.
+    const auto sendLimit = std::make_shared<std::atomic<qint64>>(bytes.size() / 2);
     server->serve(QStringLiteral("/slow.flv"),
-                  HttpResponse::throttled(bytes, int(bytes.size() / 40), 250, "video/x-flv"));
+                  HttpResponse::throttled(bytes, int(bytes.size() / 40), 250, "video/x-flv").heldAt(sendLimit));
     load(server->url(QStringLiteral("/slow.flv")));
 
     QTRY_COMPARE_WITH_TIMEOUT(scene()->property("playStatus").toString(), QStringLiteral("playing"), kLong);
@@ -671,6 +673,7 @@ void TestPlayerScene::loadedPercentGrowsOnASlowServer()
     QVERIFY2(shown <= qRound(double(sent) * 100 / double(bytes.size())) + 1,
              qPrintable(QStringLiteral("%1 % shown, %2 of %3 bytes sent").arg(shown).arg(sent).arg(bytes.size())));
 
+    sendLimit->store(bytes.size());
     QTRY_VERIFY_WITH_TIMEOUT(var(QStringLiteral("controls.pctloadlbl.text")).toInt() > early, kLong);
     QTRY_COMPARE_WITH_TIMEOUT(var(QStringLiteral("controls.pctloadlbl.text")), QStringLiteral("100"), kLong);
     QTRY_VERIFY_WITH_TIMEOUT(var(QStringLiteral("controls.timelbl.text")).endsWith(QLatin1String(" / 0:00:10")), kLong);

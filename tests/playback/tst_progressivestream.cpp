@@ -285,13 +285,17 @@ void TestProgressiveStream::lengthFromMetadataOrLastTag()
 
     LoopbackHttpServer server;
     const QByteArray plain = readFile(PlainFlv());
-    server.serve(QStringLiteral("/plain.flv"), HttpResponse::throttled(plain, plain.size() / 8, 100, "video/x-flv"));
+    // The rest of the file waits until the first checks are done, however busy the machine.
+    const auto sendLimit = std::make_shared<std::atomic<qint64>>(plain.size() / 2);
+    server.serve(QStringLiteral("/plain.flv"),
+                 HttpResponse::throttled(plain, plain.size() / 8, 100, "video/x-flv").heldAt(sendLimit));
     TProgressiveStream stream;
     stream.open(server.url(QStringLiteral("/plain.flv")));
     QTRY_VERIFY_WITH_TIMEOUT(stream.bytesLoaded() > 0, kLong);
     QVERIFY(!stream.complete());
     QVERIFY(std::isnan(stream.duration())); // nothing tells the length yet
     QVERIFY(stream.loadedSeconds() < 10.0);
+    sendLimit->store(plain.size());
     QTRY_VERIFY_WITH_TIMEOUT(stream.complete(), kLong);
     QVERIFY2(std::abs(stream.duration() - 10.0) < 0.1, qPrintable(QString::number(stream.duration())));
 }
@@ -300,7 +304,10 @@ void TestProgressiveStream::servesWhileDownloading()
 {
     LoopbackHttpServer server;
     const QByteArray bytes = readFile(IndexedFlv());
-    server.serve(QStringLiteral("/slow.flv"), HttpResponse::throttled(bytes, bytes.size() / 20, 100, "video/x-flv"));
+    // Half the file is sent while the test looks; the rest once it asks for the stream.
+    const auto sendLimit = std::make_shared<std::atomic<qint64>>(bytes.size() / 2);
+    server.serve(QStringLiteral("/slow.flv"),
+                 HttpResponse::throttled(bytes, bytes.size() / 20, 100, "video/x-flv").heldAt(sendLimit));
 
     QList<double> loaded; // before the stream: it reports its closing while it goes
     TProgressiveStream stream;
@@ -311,6 +318,7 @@ void TestProgressiveStream::servesWhileDownloading()
     QCOMPARE(stream.bytesTotal(), double(bytes.size()));
 
     // The served stream follows the download to its end.
+    sendLimit->store(bytes.size());
     const QList<FlvTag> served = parseFlv(fetch(stream.source()).body);
     // The served stream ends with the last byte received; the download reports its end
     // a moment later, when its reply finishes.
