@@ -70,6 +70,11 @@ int TMainForm::FullscreenMonitor(QRect &bounds, bool &chosenIsPrimary)
     return used;
 }
 
+QList<QWidget *> TMainForm::chromeWidgets() const
+{
+    return {Panel4, topbar, bottombar, controls, sizer};
+}
+
 void TMainForm::EnterFullscreen()
 {
     // The player scene stays on show when it plays: it takes the whole monitor below, and
@@ -85,6 +90,10 @@ void TMainForm::EnterFullscreen()
 
     savedBounds.panel = videopanel->geometry();
     savedBounds.window = geometry();
+    // The chrome lies under the picture in fullscreen. Hidden, its last pixels can never
+    // show through the player scene, which is drawn apart from the other widgets.
+    for (QWidget *chrome : chromeWidgets())
+        chrome->hide();
 
     QRect monitor;
     bool chosenIsPrimary = false;
@@ -154,6 +163,8 @@ void TMainForm::LeaveFullscreen()
 
     videopanel->move(savedBounds.panel.topLeft());
     setGeometry(savedBounds.window);
+    for (QWidget *chrome : chromeWidgets())
+        chrome->show();
     videopanel->resize(savedBounds.panel.size());
     engineSurface->setGeometry(0, 0, videopanel->width(), videopanel->height());
     if (mediaKind == QLatin1String("flv")) {

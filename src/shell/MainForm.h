@@ -285,6 +285,8 @@ protected:
 private:
     void EnterFullscreen();
     void LeaveFullscreen();
+    // The skin around the video area: background, bars and grip.
+    QList<QWidget *> chromeWidgets() const;
     void BuildControls();
     void BuildScenes();
     void BuildSeekBars();

@@ -408,6 +408,10 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(w->geometry(), QRect(0, 0, 1280, 800), kLong);
         if (picture)
             QTRY_VERIFY_WITH_TIMEOUT(qAbs(video->width() - 1280) < 1 && qAbs(video->height() - 720) < 1, kLong);
+        // The skin's chrome is hidden under the scene, so its last pixels cannot show through.
+        const QList<QWidget *> chrome{w->Panel4, w->topbar, w->bottombar, w->controls, w->sizer};
+        for (const QWidget *part : chrome)
+            QVERIFY2(part->isHidden(), qPrintable(part->objectName()));
         // What the monitor shows: the scene's black stage where the normal window's top
         // bar and controls were (the picture is centred down, the bands are black).
         QTest::qWait(800);
@@ -423,6 +427,8 @@ private slots:
         QTest::mouseDClick(w->flvplayer, Qt::LeftButton, {}, w->flvplayer->rect().center());
         QTRY_VERIFY_WITH_TIMEOUT(!w->fullscreen, kLong);
         QTRY_COMPARE_WITH_TIMEOUT(w->geometry(), window, kLong);
+        for (const QWidget *part : chrome)
+            QVERIFY2(part->isVisible(), qPrintable(part->objectName()));
         // Switched by the host (the F key) and then by a double click: out again.
         QCOMPARE(w->mediaKind, QStringLiteral("flv"));
         w->FormKeyDown(Qt::Key_F);
