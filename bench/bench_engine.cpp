@@ -20,7 +20,7 @@
 #include "engine/EngineHost.h"
 #include "platform/ProcessSpawn.h"
 #include "shell/MainForm.h"
-#include "windows/LogMemo.h"
+#include "platform/LogMemo.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "common/ProgramFixture.h"
-#include "shell/LineBuffer.h"
-#include "shell/ListFiles.h"
+#include "settings/LineBuffer.h"
+#include "settings/ListFiles.h"
 
 namespace {
 double median(std::vector<double> values)

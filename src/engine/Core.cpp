@@ -2,7 +2,7 @@
 
 #include "engine/EngineHost.h"
 #include "engine/EngineThreads.h"
-#include "windows/LogMemo.h"
+#include "platform/LogMemo.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -8,7 +8,7 @@
 
 #include "engine/EngineFailure.h"
 #include "engine/EngineState.h"
-#include "windows/LogMemo.h"
+#include "platform/LogMemo.h"
 
 class EngineHost;
 class TProcessor;

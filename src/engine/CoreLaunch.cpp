@@ -6,8 +6,8 @@
 #include "engine/EngineThreads.h"
 #include "platform/Dialogs.h"
 #include "platform/ProcessSpawn.h"
-#include "shell/ProgramFolder.h"
-#include "windows/LogMemo.h"
+#include "platform/ProgramFolder.h"
+#include "platform/LogMemo.h"
 
 #include <QFileInfo>
 

@@ -4,7 +4,7 @@
 #include "engine/EngineCommandLine.h"
 #include "engine/EngineHost.h"
 #include "engine/EngineThreads.h"
-#include "windows/LogMemo.h"
+#include "platform/LogMemo.h"
 
 #include <cmath>
 

@@ -3,7 +3,7 @@
 #include "platform/SecretProtection.h"
 #include "platform/TextDecoding.h"
 #include "platform/WholeFileWrite.h"
-#include "shell/ProgramFolder.h"
+#include "platform/ProgramFolder.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -13,8 +13,8 @@
 #include "settings/OptionsForm.h"
 #include "settings/SettingsFile.h"
 #include "shell/AppForms.h"
-#include "shell/ListFiles.h"
-#include "shell/ProgramFolder.h"
+#include "settings/ListFiles.h"
+#include "platform/ProgramFolder.h"
 #include "shell/VistrellaApplication.h"
 #include "wizard/WizardForm.h"
 

@@ -3,7 +3,7 @@
 #include "engine/Core.h"
 #include "shell/AppForms.h"
 #include "shell/MainForm.h"
-#include "shell/ProgramFolder.h"
+#include "platform/ProgramFolder.h"
 #include "shell/VistrellaApplication.h"
 #include "windows/LogForm.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <QWidget>
 
-#include "windows/LogMemo.h"
+#include "platform/LogMemo.h"
 
 class QPlainTextEdit;
 class QPushButton;

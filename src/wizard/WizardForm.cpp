@@ -1,8 +1,8 @@
 #include "wizard/WizardForm.h"
 
 #include "platform/Dialogs.h"
-#include "shell/ListFiles.h"
-#include "shell/ProgramFolder.h"
+#include "settings/ListFiles.h"
+#include "platform/ProgramFolder.h"
 
 #include <QCheckBox>
 #include <QFormLayout>

@@ -9,7 +9,7 @@
 #include "common/TestMedia.h"
 #include "engine/Core.h"
 #include "engine/EngineHost.h"
-#include "windows/LogMemo.h"
+#include "platform/LogMemo.h"
 
 #include <memory>
 

@@ -3,7 +3,7 @@
 #include "platform/SecretProtection.h"
 #include "platform/SiteHosts.h"
 #include "settings/SettingsFile.h"
-#include "shell/ProgramFolder.h"
+#include "platform/ProgramFolder.h"
 #include "common/FullDisk.h"
 
 #include <QDir>

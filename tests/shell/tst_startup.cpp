@@ -19,7 +19,7 @@
 #include "platform/Dialogs.h"
 #include "settings/OptionsForm.h"
 #include "settings/SettingsFile.h"
-#include "shell/ListFiles.h"
+#include "settings/ListFiles.h"
 #include "shell/AppForms.h"
 #include "shell/MainForm.h"
 #include "windows/NewVersionForm.h"

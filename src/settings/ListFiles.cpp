@@ -1,6 +1,6 @@
-#include "shell/ListFiles.h"
+#include "settings/ListFiles.h"
 
-#include "shell/LineBuffer.h"
+#include "settings/LineBuffer.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -12,9 +12,9 @@
 #include "platform/ProgramError.h"
 #include "settings/OptionsForm.h"
 #include "shell/AppForms.h"
-#include "shell/ListFiles.h"
+#include "settings/ListFiles.h"
 #include "shell/OwnedWindows.h"
-#include "shell/ProgramFolder.h"
+#include "platform/ProgramFolder.h"
 #include "windows/AboutForm.h"
 #include "wizard/WizardForm.h"
 

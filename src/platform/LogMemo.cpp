@@ -1,4 +1,4 @@
-#include "windows/LogMemo.h"
+#include "platform/LogMemo.h"
 
 void LogMemo::Clear()
 {

@@ -1,4 +1,4 @@
-#include "shell/LineBuffer.h"
+#include "settings/LineBuffer.h"
 
 #include "platform/ProgramError.h"
 #include "platform/TextDecoding.h"

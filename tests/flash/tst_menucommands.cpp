@@ -28,7 +28,7 @@
 #include "platform/SiteHosts.h"
 #include "settings/OptionsForm.h"
 #include "shell/AppForms.h"
-#include "shell/ListFiles.h"
+#include "settings/ListFiles.h"
 #include "shell/MainForm.h"
 #include "windows/AboutForm.h"
 #include "windows/LogForm.h"

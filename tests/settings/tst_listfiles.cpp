@@ -9,8 +9,8 @@
 
 #include "common/FullDisk.h"
 #include "platform/ProgramError.h"
-#include "shell/LineBuffer.h"
-#include "shell/ListFiles.h"
+#include "settings/LineBuffer.h"
+#include "settings/ListFiles.h"
 
 #include <climits>
 #include <functional>
