@@ -2,7 +2,7 @@
 
 #include "platform/ProgramError.h"
 #include "platform/SiteHosts.h"
-#include "shell/VistrellaApplication.h"
+#include "platform/Dialogs.h"
 
 #include <QFileInfo>
 #include <QKeyEvent>

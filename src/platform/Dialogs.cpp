@@ -50,3 +50,8 @@ void SetHandlerForTesting(Handler h)
 }
 
 } // namespace Dialogs
+
+void ReportFailure(const QString &message)
+{
+    Dialogs::Ask(nullptr, {message, QStringLiteral("Vistrella"), Dialogs::Buttons::Ok, Dialogs::Icon::Critical});
+}

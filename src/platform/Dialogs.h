@@ -30,3 +30,7 @@ using Handler = std::function<Answer(const Request &)>;
 void SetHandlerForTesting(Handler handler);
 
 } // namespace Dialogs
+
+// Shows a failure the way the program reports them: a critical box with the program's
+// name as caption (tests call it too).
+void ReportFailure(const QString &message);

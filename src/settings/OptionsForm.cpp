@@ -1,11 +1,8 @@
 #include "settings/OptionsForm.h"
 
+#include "platform/Dialogs.h"
 #include "platform/FolderDialogs.h"
 #include "settings/SettingsFile.h"
-#include "shell/AppForms.h"
-#include "shell/MainForm.h"
-#include "shell/VistrellaApplication.h"
-#include "windows/AboutForm.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -408,10 +405,8 @@ void TOptionsFrm::SpeedButton1Click()
     if (folder.isEmpty())
         return;
     Edit1->setText(folder);
-    if (TMainForm *main = Forms().MainForm) {
-        // One separator at the end, also for a folder (the root) that already has one.
-        main->DownloadFolder = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-    }
+    // One separator at the end, also for a folder (the root) that already has one.
+    emit downloadFolderChosen(folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'));
 }
 
 void TOptionsFrm::SpeedButton2Click()
@@ -427,38 +422,27 @@ void TOptionsFrm::sendPicture(const QSlider *slider, QLabel *caption, const char
 {
     const QString position = QString::number(slider->value());
     caption->setText(position);
-    // Without a running engine the command goes nowhere; the next start takes the value
-    // from the trackbar.
-    if (TMainForm *main = Forms().MainForm)
-        main->SendToEngine(QLatin1String(command) + QLatin1Char(' ') + position + QStringLiteral(" 1"));
+    emit pictureChanged(QLatin1String(command), slider->value());
 }
 
 void TOptionsFrm::brightnessChange()
 {
-    if (TMainForm *main = Forms().MainForm)
-        main->brightnessCopy = brightness->value();
     sendPicture(brightness, br, "brightness");
 }
 
 void TOptionsFrm::contrastChange()
 {
-    if (TMainForm *main = Forms().MainForm)
-        main->contrastCopy = contrast->value();
     sendPicture(contrast, co, "contrast");
 }
 
 void TOptionsFrm::saturationChange()
 {
-    if (TMainForm *main = Forms().MainForm)
-        main->saturationCopy = saturation->value();
     sendPicture(saturation, sa, "saturation");
 }
 
 void TOptionsFrm::cacheChange()
 {
-    // The engine takes the buffer size at its next start.
-    if (TMainForm *main = Forms().MainForm)
-        main->cacheCopy = cache->value();
+    emit cacheChanged(cache->value());
 }
 
 void TOptionsFrm::FillChange()
@@ -481,11 +465,7 @@ void TOptionsFrm::FillDisplayList(int storedAdapter)
 
 void TOptionsFrm::Button3Click()
 {
-    TMainForm *main = Forms().MainForm;
-    const int stored = main && main->settings
-                           ? main->settings->ReadInteger(kMain, QStringLiteral("displayadapter"), 0)
-                           : 0;
-    FillDisplayList(stored);
+    FillDisplayList(settings_ ? settings_->ReadInteger(kMain, QStringLiteral("displayadapter"), 0) : 0);
 }
 
 void TOptionsFrm::displaysChange()
@@ -495,10 +475,9 @@ void TOptionsFrm::displaysChange()
 
 void TOptionsFrm::writeSetting(const QString &key, int value)
 {
-    TMainForm *main = Forms().MainForm;
-    if (!main || !main->settings)
+    if (!settings_)
         return;
-    TIniFile &ini = *main->settings;
+    TIniFile &ini = *settings_;
     if (!ini.WriteInteger(kMain, key, value))
         ReportFailure(QStringLiteral("Unable to write to ") + ini.FileName() + QStringLiteral(": ") + ini.LastError());
 }
@@ -524,9 +503,19 @@ void TOptionsFrm::Button2Click()
 
 // --- about
 
+void TOptionsFrm::UseSettings(TIniFile *settings)
+{
+    settings_ = settings;
+}
+
+void TOptionsFrm::SetAboutWindow(QWidget *about)
+{
+    about_ = about;
+}
+
 void TOptionsFrm::Label17Click()
 {
-    QWidget *about = Forms().about;
+    QWidget *about = about_;
     if (!about)
         return;
     // While this dialog is modal every other window is blocked, so the about box then
@@ -547,7 +536,7 @@ void TOptionsFrm::Label17Click()
 
 bool TOptionsFrm::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::Hide && watched == Forms().about) {
+    if (event->type() == QEvent::Hide && watched == about_) {
         auto *about = static_cast<QWidget *>(watched);
         if (about->windowModality() != Qt::NonModal)
             about->setWindowModality(Qt::NonModal);

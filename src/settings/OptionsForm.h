@@ -10,11 +10,13 @@ class QSlider;
 class QStackedWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
+class TIniFile;
 
 // The options dialog. Its controls are the live store of the engine and picture
 // options: the engine's command line reads them at every start, picture changes reach a
 // running engine at once. Closing only hides it; it lives until the program ends, and
-// then saves the subtitle, display and priority choices.
+// then saves the subtitle, display and priority choices. It knows no other window: what
+// the rest of the program must hear of leaves it as a signal.
 class TOptionsFrm : public QDialog
 {
     Q_OBJECT
@@ -31,6 +33,11 @@ public:
     // Rebuilds the display list: "Primary Monitor", then "Monitor k" for every monitor;
     // selects the stored entry, or the first when there are fewer monitors than that.
     void FillDisplayList(int storedAdapter);
+
+    // The open settings file the dialog's live choices are written to (none: not written).
+    void UseSettings(TIniFile *settings);
+    // The about window its "About" label opens.
+    void SetAboutWindow(QWidget *about);
 
     // Handlers, named after the control and the event they serve.
     void FormShow();
@@ -79,6 +86,15 @@ public:
     // Vistrella page
     QLabel *Label17 = nullptr;       // "About"
 
+signals:
+    // A picture trackbar moved, or "Defaults" sent the whole picture: property is
+    // "brightness", "contrast" or "saturation".
+    void pictureChanged(const QString &property, int value);
+    // The buffer size the engine takes at its next start.
+    void cacheChanged(int size);
+    // A download folder was picked; it always ends in a separator.
+    void downloadFolderChosen(const QString &folder);
+
 protected:
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -95,6 +111,8 @@ private:
     void sendPicture(const QSlider *slider, QLabel *caption, const char *command);
     void writeSetting(const QString &key, int value);
 
+    TIniFile *settings_ = nullptr;
+    QWidget *about_ = nullptr;
     bool inModalLoop_ = false;
     bool aboutWatched_ = false;
 };

@@ -22,6 +22,8 @@ void AppForms::CreateAll()
     about = new Tabout;
     dldForm = new TdldForm;
     OptionsFrm = new TOptionsFrm;
+    MainForm->ConnectOptions(*OptionsFrm);
+    OptionsFrm->SetAboutWindow(about);
     newversion = new Tnewversion;
     wizzard = new Twizzard;
     easter = new Teaster;

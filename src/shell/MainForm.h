@@ -20,6 +20,7 @@ class QMenu;
 class QTimer;
 class TSkinImage;
 class TPlaybackNotice;
+class TOptionsFrm;
 
 // The main window. Its behaviour is spread over the subsystem folders, a file for each
 // area: start-up and shutdown (shell/), the engine's displays, transport, routing and
@@ -39,6 +40,8 @@ public:
     void LoadSettings();
     void SaveSettings();
     void SetTopmost(bool on);
+    // Listens to the options dialog and lends it the settings file.
+    void ConnectOptions(TOptionsFrm &options);
     // The page client's redirect notice (filled in by the site link resolution).
     void IdHTTP2Redirect(const QString &destination);
 

@@ -15,7 +15,6 @@
 #include "shell/AppForms.h"
 #include "settings/ListFiles.h"
 #include "platform/ProgramFolder.h"
-#include "shell/VistrellaApplication.h"
 #include "wizard/WizardForm.h"
 
 #include <QAction>

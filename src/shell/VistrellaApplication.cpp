@@ -12,11 +12,6 @@ VistrellaApplication::VistrellaApplication(int &argc, char **argv)
     ApplySkinLook(*this);
 }
 
-void ReportFailure(const QString &message)
-{
-    Dialogs::Ask(nullptr, {message, QStringLiteral("Vistrella"), Dialogs::Buttons::Ok, Dialogs::Icon::Critical});
-}
-
 bool VistrellaApplication::notify(QObject *receiver, QEvent *event)
 {
     try {

@@ -11,6 +11,3 @@ public:
 
     bool notify(QObject *receiver, QEvent *event) override;
 };
-
-// Shows a failure the way the program reports them (tests call it too).
-void ReportFailure(const QString &message);
