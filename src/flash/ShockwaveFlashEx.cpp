@@ -1,7 +1,7 @@
 #include "flash/ShockwaveFlashEx.h"
 
 #include "platform/ProgramError.h"
-#include "platform/SiteHosts.h"
+#include "settings/SiteHosts.h"
 #include "platform/Dialogs.h"
 
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "playback/SiteLinks.h"
 
 #include "platform/ProgramError.h"
-#include "platform/SiteHosts.h"
+#include "settings/SiteHosts.h"
 #include "playback/TextCut.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "platform/PageClient.h"
 #include "platform/ProcessSpawn.h"
 #include "platform/ProgramError.h"
-#include "platform/SiteHosts.h"
+#include "settings/SiteHosts.h"
 #include "settings/OptionsForm.h"
 #include "settings/SettingsFile.h"
 #include "shell/AppForms.h"

@@ -11,7 +11,7 @@
 #include "common/TestSupport.h"
 #include "flash/MovieFiles.h"
 #include "flash/ShockwaveFlashEx.h"
-#include "platform/SiteHosts.h"
+#include "settings/SiteHosts.h"
 #include "settings/SettingsFile.h"
 
 namespace {

@@ -25,7 +25,7 @@
 #include "platform/FolderDialogs.h"
 #include "platform/LinkCheck.h"
 #include "platform/ProgramError.h"
-#include "platform/SiteHosts.h"
+#include "settings/SiteHosts.h"
 #include "settings/OptionsForm.h"
 #include "shell/AppForms.h"
 #include "settings/ListFiles.h"

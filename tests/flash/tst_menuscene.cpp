@@ -16,7 +16,7 @@
 #include "common/LoopbackHttpServer.h"
 #include "flash/MovieFiles.h"
 #include "flash/ShockwaveFlashEx.h"
-#include "platform/SiteHosts.h"
+#include "settings/SiteHosts.h"
 
 #include <algorithm>
 #include <functional>

@@ -6,7 +6,7 @@
 #include "platform/FormPost.h"
 #include "platform/PageClient.h"
 #include "platform/ProgramError.h"
-#include "platform/SiteHosts.h"
+#include "settings/SiteHosts.h"
 #include "playback/RouteRules.h"
 #include "playback/SiteLinks.h"
 

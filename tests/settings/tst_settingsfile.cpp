@@ -1,7 +1,7 @@
 // The settings file: TIniFile over real files, the account password in the file,
 // and the site hosts read from its [hosts] section.
 #include "platform/SecretProtection.h"
-#include "platform/SiteHosts.h"
+#include "settings/SiteHosts.h"
 #include "settings/SettingsFile.h"
 #include "platform/ProgramFolder.h"
 #include "common/FullDisk.h"

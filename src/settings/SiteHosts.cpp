@@ -1,4 +1,4 @@
-#include "platform/SiteHosts.h"
+#include "settings/SiteHosts.h"
 
 #include "settings/SettingsFile.h"
 
