@@ -1,6 +1,9 @@
 #include "shell/MainForm.h"
 
 #include "engine/Core.h"
+#include "playback/EngineDisplay.h"
+#include "playback/EngineSurface.h"
+#include "playback/MediaRouter.h"
 #include "flash/ShockwaveFlashEx.h"
 #include "playback/PlaybackNotice.h"
 #include "playback/ProgressiveStream.h"
@@ -35,6 +38,8 @@ TMainForm::TMainForm(QWidget *parent)
     BuildMenus();
     BuildScenes();
     ConnectChrome();
+    BuildRouter();
+    BuildEngineDisplay();
 
     Timer2 = new QTimer(this);
     Timer2->setObjectName(QStringLiteral("Timer2"));
