@@ -1,10 +1,10 @@
 #include "shell/MainForm.h"
 
 #include "engine/Core.h"
+#include "flash/ShockwaveFlashEx.h"
 #include "playback/EngineDisplay.h"
 #include "playback/EngineSurface.h"
 #include "playback/MediaRouter.h"
-#include "flash/ShockwaveFlashEx.h"
 #include "playback/PlaybackNotice.h"
 #include "playback/ProgressiveStream.h"
 #include "settings/OptionsForm.h"

@@ -46,7 +46,7 @@ public:
     // The page client's redirect notice (filled in by the site link resolution).
     void IdHTTP2Redirect(const QString &destination);
 
-    // --- the engine's displays (playback/EngineDisplay.cpp)
+    // --- the engine's displays (shell/MainFormEngine.cpp, handed on to playback/EngineDisplay)
     void ShowEngineState() override;
     void ShowEnginePosition() override;
     void ShowEngineProgress() override;
@@ -108,7 +108,7 @@ public:
     void CancelDownload();
     void LoadMenu();
 
-    // --- routing (playback/Routing.cpp, playback/EngineRouting.cpp)
+    // --- routing (shell/MainFormRouting.cpp, handed on to playback/MediaRouter)
     void PlayMedia(const QString &address);
     void PlayOnEngine(const QString &address);
     void StartEngineRun(const QString &address);
