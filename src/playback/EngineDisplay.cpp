@@ -1,14 +1,13 @@
-// The main window's side of the engine: its state, position and progress displays and
-// the values the engine's command line reads.
-#include "shell/MainForm.h"
+// The window's side of the engine: its state, position and progress displays and the
+// values the engine's command line reads.
+#include "playback/EngineDisplay.h"
 
 #include "engine/Core.h"
 #include "engine/EngineCommandLine.h"
 #include "flash/ShockwaveFlashEx.h"
+#include "playback/EngineSurface.h"
 #include "playback/PlaybackNotice.h"
-#include "playback/SkinImage.h"
 #include "settings/OptionsForm.h"
-#include "shell/AppForms.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -18,19 +17,30 @@
 #include <QMenu>
 #include <QSlider>
 
-void TMainForm::ShowEngineState()
+EngineDisplay::EngineDisplay(const Widgets &widgets, Callbacks callbacks)
+    : w_(widgets)
+    , cb_(std::move(callbacks))
+{
+}
+
+Core *EngineDisplay::core() const
+{
+    return cb_.core ? cb_.core() : nullptr;
+}
+
+void EngineDisplay::ShowEngineState()
 {
     Core *c = core();
     if (!c)
         return;
     const TEngineState state = c->engineState;
-    time->setText(EngineStateText(state));
+    w_.statusText->setText(EngineStateText(state));
     if (state == esPlaying) {
-        layoutPending = true;
+        cb_.setLayoutPending(true);
         c->ChangeOsdLevel(0);
-        SetVolume(volumeLevel);
-        ShowPlaySymbol(true);
-        if (TOptionsFrm *options = Forms().OptionsFrm) {
+        cb_.applyVolume();
+        cb_.showPlaySymbol(true);
+        if (TOptionsFrm *options = cb_.optionsDialog()) {
             const auto send = [this](const char *name, const QSlider *slider) {
                 SendToEngine(QLatin1String(name) + QLatin1Char(' ') + QString::number(slider->value())
                              + QStringLiteral(" 1"));
@@ -40,50 +50,47 @@ void TMainForm::ShowEngineState()
             send("brightness", options->brightness);
         }
         // A restarted run goes back to where the old one was, once it plays.
-        if (resumePercent > 0) {
-            SendToEngine(QStringLiteral("seek ") + QString::number(resumePercent) + QStringLiteral(" 1"));
-            resumePercent = 0;
+        if (resumePercent_ > 0) {
+            SendToEngine(QStringLiteral("seek ") + QString::number(resumePercent_) + QStringLiteral(" 1"));
+            resumePercent_ = 0;
         }
     }
     if (state == esError || state == esStopped) {
         // A resume never outlives its run.
-        resumePercent = 0;
-        Button2Click();
+        resumePercent_ = 0;
+        cb_.stop();
     }
-    time2->setText(time->text());
-    time->setCursor(state == esError ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    LayoutVideo();
+    w_.fullscreenStatusText->setText(w_.statusText->text());
+    w_.statusText->setCursor(state == esError ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    cb_.layoutVideo();
 }
 
-void TMainForm::ShowEnginePosition()
+void EngineDisplay::ShowEnginePosition()
 {
     Core *c = core();
     if (c && (c->engineState == esPlaying || c->engineState == esPaused))
-        time->setText(FormatSeconds(c->secondsPosition) + QStringLiteral(" / ") + c->durationText);
+        w_.statusText->setText(FormatSeconds(c->secondsPosition) + QStringLiteral(" / ") + c->durationText);
     else
-        time->clear();
-    time2->setText(time->text());
+        w_.statusText->clear();
+    w_.fullscreenStatusText->setText(w_.statusText->text());
 }
 
-void TMainForm::ShowEngineProgress()
+void EngineDisplay::ShowEngineProgress()
 {
     Core *c = core();
-    if (seekDragging || !c)
+    if (cb_.seekDragging() || !c)
         return;
-    const int x1 = WindowedSeekScale().knobLeftFor(c->percentPosition);
-    const int x2 = FullscreenSeekScale().knobLeftFor(c->percentPosition);
-    pbar->setPixmap(ComposeSeekBar(windowedBar_, 0, 0, x1));
-    pbarfs->setPixmap(ComposeSeekBar(fullscreenBar_, 0, 0, x2));
+    cb_.showSeekKnobs(c->percentPosition);
 }
 
-void TMainForm::RefreshEnginePosition()
+void EngineDisplay::RefreshEnginePosition()
 {
     SendToEngine(QStringLiteral("get_percent_pos"));
     ResumeIfPaused();
     ShowEngineProgress();
 }
 
-void TMainForm::ResumeIfPaused()
+void EngineDisplay::ResumeIfPaused()
 {
     Core *c = core();
     if (c && c->engineState == esPaused) {
@@ -92,16 +99,16 @@ void TMainForm::ResumeIfPaused()
     }
 }
 
-void TMainForm::SendToEngine(const QString &text)
+void EngineDisplay::SendToEngine(const QString &text)
 {
     if (Core *c = core())
         c->SendEngineCommand(text);
 }
 
-EngineOptions TMainForm::ReadEngineOptions()
+EngineOptions EngineDisplay::ReadEngineOptions()
 {
     EngineOptions o;
-    TOptionsFrm *options = Forms().OptionsFrm;
+    TOptionsFrm *options = cb_.optionsDialog();
     if (!options)
         return o;
     o.displayIndex = options->displays->currentIndex();
@@ -116,49 +123,62 @@ EngineOptions TMainForm::ReadEngineOptions()
     return o;
 }
 
-void TMainForm::SetStatusText(const QString &text)
+quint64 EngineDisplay::PrepareVideoSurface()
 {
-    time->setText(text);
+    const quint64 id = w_.surface->Prepare();
+    for (QWidget *popup : w_.popups)
+        popup->raise();
+    return id;
 }
 
-void TMainForm::ShowTrackItem(bool audio, int k)
+void EngineDisplay::SetStatusText(const QString &text)
+{
+    w_.statusText->setText(text);
+}
+
+void EngineDisplay::ShowTrackItem(bool audio, int k)
 {
     if (audio && k == 0) {
-        AudioTrack01->setVisible(true);
+        w_.audioTrackZero->setVisible(true);
         return;
     }
     if (k < 1 || k > 5)
         return;
     if (audio) {
-        AudioTrack[k - 1]->setVisible(true);
+        w_.audioTracks[k - 1]->setVisible(true);
     } else {
-        SubtitleTrack[k - 1]->setVisible(true);
-        Subtitles->menuAction()->setVisible(true);
+        w_.subtitleTracks[k - 1]->setVisible(true);
+        w_.subtitlesMenu->menuAction()->setVisible(true);
     }
 }
 
-void TMainForm::HideMenuPlayer()
+void EngineDisplay::HideMenuPlayer()
 {
-    if (Player)
-        Player->hide();
+    if (w_.menuScene)
+        w_.menuScene->hide();
     // The keys belong to the window while the engine's picture shows.
-    setFocus();
+    w_.window->setFocus();
 }
 
-void TMainForm::SetResumePercent(int percent)
+void EngineDisplay::ShowCurrentAudioTrack(int id)
 {
-    resumePercent = percent;
-}
-
-void TMainForm::ShowCurrentAudioTrack(int id)
-{
-    AudioTrack01->setChecked(id == 0);
+    w_.audioTrackZero->setChecked(id == 0);
     for (int k = 1; k <= 5; ++k)
-        AudioTrack[k - 1]->setChecked(k == id);
+        w_.audioTracks[k - 1]->setChecked(k == id);
 }
 
-void TMainForm::ShowPlaybackFailure(EngineFailure why)
+void EngineDisplay::ShowPlaybackFailure(EngineFailure why)
 {
     // The state text stays ("Error!"); the notice says why, over the menu.
-    playbackNotice->ShowNotice(PlaybackFailureText(why));
+    w_.playbackNotice->ShowNotice(PlaybackFailureText(why));
+}
+
+void EngineDisplay::PlaybackEnded()
+{
+    // The engine has gone: its surface is no longer needed.
+    if (QWidget *surface = w_.surface->widget())
+        surface->hide();
+    if (cb_.fullscreen())
+        cb_.leaveFullscreen();
+    cb_.setLayoutPending(true);
 }

@@ -27,7 +27,7 @@ void TMainForm::fullscreen1Click()
 {
     Core *c = core();
     const bool engineShows = c && (c->engineState == esPlaying || c->engineState == esPaused);
-    if (engineShows || mediaKind == QLatin1String("flv"))
+    if (engineShows || mediaKind() == MediaKind::Flv)
         SetFullscreen(!fullscreen);
 }
 
@@ -79,7 +79,7 @@ void TMainForm::EnterFullscreen()
 {
     // The player scene stays on show when it plays: it takes the whole monitor below, and
     // hiding it in between (often from inside its own click) only makes it flicker.
-    if (mediaKind != QLatin1String("flv"))
+    if (mediaKind() != MediaKind::Flv)
         flvplayer->hide();
     fullscreenpan->show();
     mousetimer->start();
@@ -140,7 +140,7 @@ void TMainForm::EnterFullscreen()
     for (QWidget *popup : {fullscreenpan, volume, volume2})
         popup->raise();
     SetTopmost(true);
-    if (mediaKind == QLatin1String("flv")) {
+    if (mediaKind() == MediaKind::Flv) {
         Player->setGeometry(0, 0, W, H);
         flvplayer->show();
         flvplayer->setGeometry(0, 0, W, H);
@@ -167,7 +167,7 @@ void TMainForm::LeaveFullscreen()
         chrome->show();
     videopanel->resize(savedBounds.panel.size());
     engineSurface->setGeometry(0, 0, videopanel->width(), videopanel->height());
-    if (mediaKind == QLatin1String("flv")) {
+    if (mediaKind() == MediaKind::Flv) {
         flvplayer->show();
         flvplayer->setGeometry(0, 0, videopanel->width(), videopanel->height());
         flvplayer->setFocus();

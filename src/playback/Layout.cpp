@@ -79,21 +79,12 @@ void TMainForm::resizeEvent(QResizeEvent *event)
         LayoutVideo();
 }
 
-void TMainForm::PlaybackEnded()
-{
-    // The engine has gone: its surface is no longer needed.
-    engineSurface->hide();
-    if (fullscreen)
-        SetFullscreen(false);
-    layoutPending = true;
-}
-
 void TMainForm::Timer2Timer()
 {
     Core *c = core();
     if (c && c->EngineRunning() && c->engineState == esPlaying) {
         RefreshEnginePosition();
-    } else if (mediaKind == QLatin1String("flv")) {
+    } else if (mediaKind() == MediaKind::Flv) {
         // The window keeps the keys while the player scene plays.
         setFocus();
         if (seekDragging)

@@ -15,7 +15,7 @@ enum class RoutePlayer {
     Nothing,        // ignored silently
     TvLinksPage,    // GET address, then DecideTvLinks(page)
     VeohPage,       // GET address, then playSwf(VeohMovieAddress(page))
-    EngineDivx,     // PlayOnEngine(address); playbutton shows pause; mediaKind = "divx"
+    EngineDivx,     // PlayOnEngine(address); playbutton shows pause; the kind becomes MediaKind::Divx
 };
 
 struct RouteDecision {
@@ -29,10 +29,10 @@ RouteDecision DecideRoute(const QString &address);
 
 // What a tv-links page asks for, by the first of its rules that matches.
 enum class TvLinksAction {
-    GoogleVideoPlayer, // a: the link of the embedded player; mediaKind = "flv"
-    EngineDivx,        // b: PlayOnEngine(link); mediaKind = "divx"
-    FlashVideo,        // c: playFlv(link); mediaKind = "flv"
-    GubaMovie,         // d: GET link, mediaKind = "swf", playSwf(body)
+    GoogleVideoPlayer, // a: the link of the embedded player; the kind becomes MediaKind::Flv
+    EngineDivx,        // b: PlayOnEngine(link); the kind becomes MediaKind::Divx
+    FlashVideo,        // c: playFlv(link); the kind becomes MediaKind::Flv
+    GubaMovie,         // d: GET link, the kind becomes MediaKind::Swf, playSwf(body)
     FollowRedirects,   // e: GET link and discard the body; the redirect handler decides
 };
 

@@ -55,7 +55,7 @@ void TMainForm::DragSeekKnob(int percent)
     const int windowedKnob = WindowedSeekScale().knobLeftFor(percent);
     const int fullscreenKnob = FullscreenSeekScale().knobLeftFor(percent);
     const int H = Panel3->height();
-    if (mediaKind == QLatin1String("flv")) {
+    if (mediaKind() == MediaKind::Flv) {
         loadedWidth = LoadedPercent() * Panel3->width() / 100;
         pbar->setPixmap(ComposeSeekBar(windowedBar_, loadedWidth, H, windowedKnob));
         pbarfs->setPixmap(ComposeSeekBar(fullscreenBar_, loadedWidth, H, fullscreenKnob));
@@ -87,7 +87,7 @@ void TMainForm::pbarMouseUp(int x)
         return;
     const int percent = scale.percentAt(x);
     const int H = Panel3->height();
-    if (mediaKind == QLatin1String("flv")) {
+    if (mediaKind() == MediaKind::Flv) {
         const int L = LoadedPercent();
         loadedWidth = L * Panel3->width() / 100;
         pbar->setPixmap(ComposeSeekBar(windowedBar_, loadedWidth, H, scale.knobLeftAt(x)));
@@ -112,7 +112,7 @@ void TMainForm::pbarfsMouseUp(int x)
     if (!scale.contains(x))
         return;
     const int percent = scale.percentAt(x);
-    if (mediaKind == QLatin1String("flv")) {
+    if (mediaKind() == MediaKind::Flv) {
         const int loaded = LoadedPercent() * pbarfs->width() / 100;
         pbarfs->setPixmap(ComposeSeekBar(fullscreenBar_, loaded, Panel3->height(), scale.knobLeftAt(x)));
         flvplayer->SetVariable(QStringLiteral("cmdSeek"), QString::number(percent));

@@ -4,6 +4,7 @@
 
 #include "engine/Core.h"
 #include "flash/ShockwaveFlashEx.h"
+#include "playback/MediaRouter.h"
 #include "playback/PlaybackNotice.h"
 #include "playback/SkinImage.h"
 #include "shell/AppForms.h"
@@ -29,7 +30,7 @@ void TMainForm::Button1Click()
 {
     // The player scene, while it has a video: there is nothing to pause otherwise, and a
     // toggle then would start the next video the wrong way round.
-    if (mediaKind == QLatin1String("flv")) {
+    if (mediaKind() == MediaKind::Flv) {
         flashPaused = !flashPaused;
         ShowPlaySymbol(!flashPaused);
         flvplayer->SetVariable(QStringLiteral("cmdPause"), kOne);
@@ -61,7 +62,7 @@ void TMainForm::Button2Click()
     ResetAspect();
     if (fullscreen)
         SetFullscreen(false);
-    if (mediaKind == QLatin1String("flv")) {
+    if (mediaKind() == MediaKind::Flv) {
         volume->hide();
         ArrangeSkin();
         flvplayer->setGeometry(0, 0, videopanel->width(), videopanel->height());
@@ -72,7 +73,7 @@ void TMainForm::Button2Click()
         time2->setText(QStringLiteral("Stopped"));
         layoutPending = true;
     }
-    mediaKind = QStringLiteral("stop");
+    router().SetMediaKind(MediaKind::Stop);
     pbar->setPixmap(windowedBar_.empty);
     if (Core *c = core(); c && c->EngineRunning())
         c->RequestStop();
@@ -88,7 +89,7 @@ void TMainForm::Button2Click()
 void TMainForm::FlashVideoFailed(const QString &reason)
 {
     // A late report of a video that was stopped already changes nothing.
-    if (mediaKind != QLatin1String("flv"))
+    if (mediaKind() != MediaKind::Flv)
         return;
     if (TLogForm *log = Forms().LogForm)
         log->AppendLogLine(QStringLiteral("The video could not be played: ") + reason);

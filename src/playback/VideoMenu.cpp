@@ -11,7 +11,7 @@ void TMainForm::UpdateVideoMenu()
     Core *c = core();
     const bool engineRuns = c && c->EngineRunning();
     const bool engineShows = c && (c->engineState == esPlaying || c->engineState == esPaused);
-    const bool flashPlays = mediaKind == QLatin1String("flv");
+    const bool flashPlays = mediaKind() == MediaKind::Flv;
 
     // The same test the fullscreen switch makes; in fullscreen the way back stays.
     fullscreen1->setVisible(fullscreen || engineShows || flashPlays);

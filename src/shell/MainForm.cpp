@@ -2,6 +2,9 @@
 
 #include "engine/Core.h"
 #include "flash/ShockwaveFlashEx.h"
+#include "playback/EngineDisplay.h"
+#include "playback/EngineSurface.h"
+#include "playback/MediaRouter.h"
 #include "playback/PlaybackNotice.h"
 #include "playback/ProgressiveStream.h"
 #include "settings/OptionsForm.h"
@@ -35,6 +38,8 @@ TMainForm::TMainForm(QWidget *parent)
     BuildMenus();
     BuildScenes();
     ConnectChrome();
+    BuildRouter();
+    BuildEngineDisplay();
 
     Timer2 = new QTimer(this);
     Timer2->setObjectName(QStringLiteral("Timer2"));

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "engine/EngineHost.h"
+#include "playback/MediaKind.h"
 #include "playback/SeekBars.h"
 #include "playback/SiteLinks.h"
 
@@ -21,6 +22,9 @@ class QTimer;
 class TSkinImage;
 class TPlaybackNotice;
 class TOptionsFrm;
+class EngineDisplay;
+class EngineSurface;
+class MediaRouter;
 
 // The main window. Its behaviour is spread over the subsystem folders, a file for each
 // area: start-up and shutdown (shell/), the engine's displays, transport, routing and
@@ -45,7 +49,7 @@ public:
     // The page client's redirect notice (filled in by the site link resolution).
     void IdHTTP2Redirect(const QString &destination);
 
-    // --- the engine's displays (playback/EngineDisplay.cpp)
+    // --- the engine's displays (shell/MainFormEngine.cpp, handed on to playback/EngineDisplay)
     void ShowEngineState() override;
     void ShowEnginePosition() override;
     void ShowEngineProgress() override;
@@ -62,6 +66,7 @@ public:
     void SendToEngine(const QString &text);
     // A fresh native surface for the engine, made under the window as it is now.
     void BuildEngineSurface();
+    EngineDisplay &engineDisplay() const { return *engineDisplay_; }
 
     // --- transport (playback/Transport.cpp)
     void Button1Click();
@@ -106,7 +111,7 @@ public:
     void CancelDownload();
     void LoadMenu();
 
-    // --- routing (playback/Routing.cpp, playback/EngineRouting.cpp)
+    // --- routing (shell/MainFormRouting.cpp, handed on to playback/MediaRouter)
     void PlayMedia(const QString &address);
     void PlayOnEngine(const QString &address);
     void StartEngineRun(const QString &address);
@@ -117,6 +122,9 @@ public:
     QString FetchPage(const QString &url);
     SiteRequests SiteRequestsOfWindow();
     void RunPendingRedirects();
+    MediaRouter &router() const { return *router_; }
+    // Which player is active, as the router last set it.
+    MediaKind mediaKind() const;
 
     // --- fullscreen (playback/Fullscreen.cpp)
     void fullscreen1Click();
@@ -256,14 +264,12 @@ public:
     QString DownloadTitle;
 
     // --- playback state
-    QString mediaKind;
     bool layoutPending = false;
     bool fullscreen = false;
     int volumeLevel = 100;
     bool flashPaused = false;
     bool seekDragging = false;
     bool volumeDragging = false;
-    int resumePercent = 0;
     int loadedWidth = 0;                // loaded part of the windowed seek bar, pixels
     struct SavedBounds {
         QRect window;
@@ -300,7 +306,6 @@ private:
     void BuildMenus();
     Core *core() const;
 
-    QList<RedirectAction> pendingRedirects_;
     SeekBarPictures windowedBar_;
     SeekBarPictures fullscreenBar_;
     QPixmap playStrip_;
@@ -309,5 +314,10 @@ private:
     bool moving_ = false;
     bool shown_ = false;
     bool destroyed_ = false;
-    quint64 surfaceTopWindow_ = 0;   // the window the engine's surface was made under
+    // The media router and the engine's display, built with the controls they use.
+    void BuildRouter();
+    void BuildEngineDisplay();
+    std::unique_ptr<EngineSurface> surface_;
+    std::unique_ptr<EngineDisplay> engineDisplay_;
+    std::unique_ptr<MediaRouter> router_;
 };

@@ -13,6 +13,7 @@
 #include "common/TestSupport.h"
 #include "engine/Core.h"
 #include "flash/ShockwaveFlashEx.h"
+#include "playback/EngineDisplay.h"
 #include "playback/PlaybackNotice.h"
 #include "playback/SkinImage.h"
 #include "shell/MainForm.h"
@@ -283,7 +284,7 @@ private slots:
         ::kill(static_cast<pid_t>(program.core()->enginePid()), SIGKILL);
         QTRY_VERIFY_WITH_TIMEOUT(!program.core()->EngineRunning(), kLong);
         QCOMPARE(program.core()->engineState, esError);
-        QCOMPARE(program.main()->mediaKind, QStringLiteral("stop"));
+        QCOMPARE(MediaKindText(program.main()->mediaKind()), QStringLiteral("stop"));
         // The next item plays as usual.
         startPlaying(program, TestMedia::ShortVideo());
     }
@@ -332,7 +333,7 @@ private slots:
         const QString arguments = program.core()->lastArguments.join(QLatin1Char(' '));
         QVERIFY(arguments.contains(QStringLiteral("-aspect 16:9")));
         QVERIFY(arguments.contains(QStringLiteral("-aid 2")));
-        QCOMPARE(main->resumePercent, before);
+        QCOMPARE(main->engineDisplay().resumePercent(), before);
         QTRY_VERIFY_WITH_TIMEOUT(
             [&] {
                 for (const QList<QVariant> &args : commands) {
@@ -342,7 +343,7 @@ private slots:
                 return false;
             }(),
             kLong);
-        QCOMPARE(main->resumePercent, 0);
+        QCOMPARE(main->engineDisplay().resumePercent(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(
             [&] {
                 main->RefreshEnginePosition();
@@ -476,7 +477,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(main->playbackNotice->isVisible(), kLong);
         QCOMPARE(main->playbackNotice->text(), PlaybackFailureText(EngineFailure(failure)));
         QCOMPARE(main->time->text(), QStringLiteral("Error!"));
-        QCOMPARE(main->mediaKind, QStringLiteral("stop"));
+        QCOMPARE(MediaKindText(main->mediaKind()), QStringLiteral("stop"));
         // Over the menu, and gone after a while.
         QVERIFY(main->Player->isVisible());
         QVERIFY(main->playbackNotice->geometry().intersects(main->Player->geometry()));
@@ -564,10 +565,10 @@ private slots:
         QVERIFY(program.core()->enginePid() != oldPid);
         QTRY_COMPARE_WITH_TIMEOUT(program.core()->engineState, esPlaying, kLong);
         QTRY_VERIFY_WITH_TIMEOUT(sentCommands(commands).contains(QStringLiteral("seek %1 1").arg(before)), kLong);
-        QCOMPARE(main->resumePercent, 0);
+        QCOMPARE(main->engineDisplay().resumePercent(), 0);
         QVERIFY(reachesPercent(program, before));
         QCOMPARE(main->fullscreen, inFullscreen);
-        QCOMPARE(main->mediaKind != QLatin1String("stop"), true);
+        QCOMPARE(MediaKindText(main->mediaKind()) != QLatin1String("stop"), true);
         QVERIFY(main->Player->isHidden());
         QVERIFY(main->Force431->isChecked());
         QCOMPARE(main->isFullScreen(), inFullscreen);
@@ -585,10 +586,10 @@ private slots:
         QVERIFY(reachesPercent(program, 60));
         QSignalSpy commands(program.core(), &Core::commandSent);
         main->Force1691->trigger();
-        QVERIFY(main->resumePercent >= 60);
+        QVERIFY(main->engineDisplay().resumePercent() >= 60);
         // A new item before the restarted run plays.
         main->PlayOnEngine(TestMedia::LongVideoTwoAudio());
-        QCOMPARE(main->resumePercent, 0);
+        QCOMPARE(main->engineDisplay().resumePercent(), 0);
         QTRY_COMPARE_WITH_TIMEOUT(program.core()->engineState, esPlaying, kLong);
         QTRY_VERIFY_WITH_TIMEOUT(program.core()->secondsPosition >= 2, kLong);
         for (const QString &command : sentCommands(commands))

@@ -433,13 +433,13 @@ private slots:
         TMainForm *main = program.main();
         const QByteArray lists = ReadFile(program.programFolder() + QStringLiteral("data/usertv.xml"))
                                + ReadFile(program.programFolder() + QStringLiteral("data/harddisk.xml"));
-        const QString kind = main->mediaKind;
+        const QString kind = MediaKindText(main->mediaKind());
         for (const auto &[command, argument] : QList<QPair<QString, QString>>{
                  {"playDurationString", "3:25"}, {"playDuration", "NaN"}, {"playDuration", "205"},
                  {"PlayItem", "x.avi"}, {"nonsense", "1"}, {"dofs", ""}, {"closefs", "true"}}) {
             main->PlayerFSCommand(command, argument);
         }
-        QCOMPARE(main->mediaKind, kind);
+        QCOMPARE(MediaKindText(main->mediaKind()), kind);
         QVERIFY(!main->fullscreen);
         QVERIFY(!program.core()->EngineRunning());
         QCOMPARE(ReadFile(program.programFolder() + QStringLiteral("data/usertv.xml"))
@@ -468,7 +468,7 @@ private slots:
         QTRY_COMPARE(main->geometry(), normal);
 
         main->PlayerFSCommand(QStringLiteral("stop"), QString());
-        QCOMPARE(main->mediaKind, QStringLiteral("stop"));
+        QCOMPARE(MediaKindText(main->mediaKind()), QStringLiteral("stop"));
         QCOMPARE(program.core()->engineState, esClosing);
         QTRY_VERIFY_WITH_TIMEOUT(!program.core()->EngineRunning(), kLong);
         QVERIFY(main->Player->isVisible());

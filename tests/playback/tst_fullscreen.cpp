@@ -384,7 +384,7 @@ private slots:
         TMainForm *w = program.main();
         chooseDisplay(0);
         w->PlayMedia(file);
-        QCOMPARE(w->mediaKind, QStringLiteral("flv"));
+        QCOMPARE(MediaKindText(w->mediaKind()), QStringLiteral("flv"));
         QVERIFY(w->playbutton->pixmap().toImage() == w->pauseholder->pixmap().toImage());
         QVERIFY(w->fsplay->pixmap().toImage() == w->pauseholder->pixmap().toImage());
         QQuickItem *stage = w->flvplayer->scene();
@@ -430,7 +430,7 @@ private slots:
         for (const QWidget *part : chrome)
             QVERIFY2(part->isVisible(), qPrintable(part->objectName()));
         // Switched by the host (the F key) and then by a double click: out again.
-        QCOMPARE(w->mediaKind, QStringLiteral("flv"));
+        QCOMPARE(MediaKindText(w->mediaKind()), QStringLiteral("flv"));
         w->FormKeyDown(Qt::Key_F);
         QVERIFY(w->fullscreen);
         QTest::mouseDClick(w->flvplayer, Qt::LeftButton, {}, w->flvplayer->rect().center());

@@ -39,7 +39,7 @@ private slots:
         ProgramFixture program;
         TMainForm *main = program.main();
         main->PlayMedia(QStringLiteral("http://www.youtube.com/watch?v=abc"));
-        QCOMPARE(main->mediaKind, QStringLiteral("flv"));
+        QCOMPARE(MediaKindText(main->mediaKind()), QStringLiteral("flv"));
         QVERIFY(main->flvplayer->isVisible());
         QCOMPARE(main->flvplayer->Movie(), main->PlayerMovieFile);
         // The key is the 15 characters after the marker, the token runs to the next "&".
@@ -72,7 +72,7 @@ private slots:
         ProgramFixture program;
         TMainForm *main = program.main();
         main->PlayMedia(QStringLiteral("http://www.youtube.com/watch?v=clip"));
-        QCOMPARE(main->mediaKind, QStringLiteral("flv"));
+        QCOMPARE(MediaKindText(main->mediaKind()), QStringLiteral("flv"));
         // The status timer copies the scene's fields into the window once a second.
         QTRY_VERIFY_WITH_TIMEOUT(main->time->text().endsWith(QStringLiteral(" / 0:00:08")), kLong);
         QTRY_VERIFY_WITH_TIMEOUT(main->time->text().startsWith(QStringLiteral("0:00:0"))
@@ -81,7 +81,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(main->flvplayer->GetVariable(QStringLiteral("controls.pctloadlbl.text")),
                                   QStringLiteral("100"), kLong);
         main->Button2Click();
-        QCOMPARE(main->mediaKind, QStringLiteral("stop"));
+        QCOMPARE(MediaKindText(main->mediaKind()), QStringLiteral("stop"));
         QVERIFY(!main->flvplayer->isVisible());
     }
 
@@ -111,10 +111,10 @@ private slots:
         main->PlayMedia(QStringLiteral("http://www.tv-links.example/show/1"));
         QCOMPARE(main->flvplayer->isVisible(), plays);
         if (plays) {
-            QCOMPARE(main->mediaKind, QStringLiteral("flv"));
+            QCOMPARE(MediaKindText(main->mediaKind()), QStringLiteral("flv"));
             QCOMPARE(main->flvplayer->GetVariable(QStringLiteral("url")), file + QStringLiteral("&.flv"));
         } else {
-            QVERIFY(main->mediaKind != QLatin1String("flv"));
+            QVERIFY(MediaKindText(main->mediaKind()) != QLatin1String("flv"));
         }
     }
 
@@ -130,7 +130,7 @@ private slots:
         ProgramFixture program;
         TMainForm *main = program.main();
         main->PlayMedia(QStringLiteral("http://www.tv-links.example/show/2"));
-        QCOMPARE(main->mediaKind, QStringLiteral("flv"));
+        QCOMPARE(MediaKindText(main->mediaKind()), QStringLiteral("flv"));
         QVERIFY(main->flvplayer->isVisible());
         QCOMPARE(main->flvplayer->GetVariable(QStringLiteral("url")), QStringLiteral("http://media.example/episode2.flv"));
     }
@@ -167,7 +167,7 @@ private slots:
         ProgramFixture program;
         TMainForm *main = program.main();
         main->PlayMedia(files.url(QStringLiteral("/video.stage6/watch?id=1")));
-        QCOMPARE(main->mediaKind, QStringLiteral("divx"));
+        QCOMPARE(MediaKindText(main->mediaKind()), QStringLiteral("divx"));
         QVERIFY(program.core()->EngineRunning());
         QCOMPARE(main->playbutton->pixmap().toImage(), main->pauseholder->pixmap().toImage());
         QCOMPARE(main->fsplay->pixmap().toImage(), main->pauseholder->pixmap().toImage());
@@ -190,7 +190,7 @@ private slots:
         QVERIFY(player);
         main->PlayMedia(TestMedia::ShortVideo());
         QVERIFY(main->flvplayer->isHidden());
-        QVERIFY(main->mediaKind != QLatin1String("flv"));
+        QVERIFY(MediaKindText(main->mediaKind()) != QLatin1String("flv"));
         QTRY_COMPARE_WITH_TIMEOUT(player->property("playbackState").toInt(), 0, kLong); // stopped
         QTRY_COMPARE_WITH_TIMEOUT(program.core()->engineState, esPlaying, kLong);
         QVERIFY(main->flvplayer->isHidden());
@@ -218,8 +218,8 @@ private slots:
         ProgramFixture program;
         TMainForm *main = program.main();
         main->PlayMedia(files.url(path));
-        QCOMPARE(main->mediaKind, QStringLiteral("flv"));
-        QTRY_COMPARE_WITH_TIMEOUT(main->mediaKind, QStringLiteral("stop"), kLong);
+        QCOMPARE(MediaKindText(main->mediaKind()), QStringLiteral("flv"));
+        QTRY_COMPARE_WITH_TIMEOUT(MediaKindText(main->mediaKind()), QStringLiteral("stop"), kLong);
         QCOMPARE(main->time->text(), QStringLiteral("Error!"));
         QCOMPARE(main->time2->text(), QStringLiteral("Error!"));
         QVERIFY2(main->time->toolTip().startsWith(reason), qPrintable(main->time->toolTip()));
@@ -249,9 +249,9 @@ private slots:
         BoxRecorder boxes;
         ProgramFixture program;
         TMainForm *main = program.main();
-        const QString kind = main->mediaKind;
+        const QString kind = MediaKindText(main->mediaKind());
         QVERIFY_THROWS_EXCEPTION(HttpStatusError, main->PlayMedia(QStringLiteral("http://www.veoh.com/videos/v1")));
-        QCOMPARE(main->mediaKind, kind);
+        QCOMPARE(MediaKindText(main->mediaKind()), kind);
         QVERIFY(main->Player->isVisible());
         QVERIFY(!main->flvplayer->isVisible());
     }
@@ -266,7 +266,7 @@ private slots:
         ProgramFixture program;
         TMainForm *main = program.main();
         main->PlayMedia(QStringLiteral("http://www.veoh.com/videos/v2"));
-        QCOMPARE(main->mediaKind, QStringLiteral("swf"));
+        QCOMPARE(MediaKindText(main->mediaKind()), QStringLiteral("swf"));
         QVERIFY(main->swfNotice->isVisible());
         QVERIFY(main->swfNotice->text().contains(QStringLiteral("http://www.veoh.com/player.swf?id=v2")));
         QVERIFY(!main->Player->isVisible());
@@ -274,7 +274,7 @@ private slots:
         main->Button2Click();
         QVERIFY(!main->swfNotice->isVisible());
         QVERIFY(main->Player->isVisible());
-        QCOMPARE(main->mediaKind, QStringLiteral("stop"));
+        QCOMPARE(MediaKindText(main->mediaKind()), QStringLiteral("stop"));
     }
 };
 

@@ -11,6 +11,7 @@
 #include "flash/ShockwaveFlashEx.h"
 #include "settings/OptionsForm.h"
 #include "shell/AppForms.h"
+#include "playback/MediaRouter.h"
 #include "playback/ProgressiveStream.h"
 #include "playback/SeekBars.h"
 #include "playback/Skin.h"
@@ -29,7 +30,7 @@ void startFlashVideo(TMainForm *w)
 {
     w->playFlv(TestMedia::ShortVideo());
     QTRY_COMPARE_WITH_TIMEOUT(w->flvplayer->ReadyState(), 4, kLong);
-    QCOMPARE(w->mediaKind, QStringLiteral("flv"));
+    QCOMPARE(MediaKindText(w->mediaKind()), QStringLiteral("flv"));
 }
 
 bool showsPlaySymbol(const TSkinImage *button, const TSkinImage *holder)
@@ -70,13 +71,13 @@ private slots:
         QFETCH(bool, backToMenu);
         ProgramFixture program;
         TMainForm *w = program.main();
-        w->mediaKind = QStringLiteral("divx");
+        w->router().SetMediaKind(MediaKind::Divx);
         program.core()->engineState = TEngineState(state);
         w->ShowEngineState();
         QCOMPARE(w->time->text(), text);
         QCOMPARE(w->time2->text(), text);
         QCOMPARE(w->time->cursor().shape(), state == esError ? Qt::PointingHandCursor : Qt::ArrowCursor);
-        QCOMPARE(w->mediaKind == QLatin1String("stop"), backToMenu);
+        QCOMPARE(MediaKindText(w->mediaKind()) == QLatin1String("stop"), backToMenu);
     }
 
     void playingSendsOsdVolumeAndPictureSettings()
@@ -260,7 +261,7 @@ private slots:
             w->PlayerFSCommand(QStringLiteral("end"), QString());
         else
             QTest::keyClick(w, Qt::Key_MediaStop);
-        QCOMPARE(w->mediaKind, QStringLiteral("stop"));
+        QCOMPARE(MediaKindText(w->mediaKind()), QStringLiteral("stop"));
         QVERIFY(w->Player->isVisible());
         QCOMPARE(w->Player->Movie(), w->MenuMovieFile);
         QVERIFY(w->flvplayer->isHidden());
@@ -282,7 +283,7 @@ private slots:
         startPlaying(program, TestMedia::ShortVideo());
         QTRY_COMPARE_WITH_TIMEOUT(program.core()->engineState, esStopped, kLong);
         QCOMPARE(w->time->text(), QStringLiteral("Stopped"));
-        QCOMPARE(w->mediaKind, QStringLiteral("stop"));
+        QCOMPARE(MediaKindText(w->mediaKind()), QStringLiteral("stop"));
         QVERIFY(w->Player->isVisible());
         QVERIFY(!commands.contains(QStringLiteral("quit")));
     }

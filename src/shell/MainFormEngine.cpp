@@ -1,0 +1,71 @@
+// The window's side of the engine, handed on to the engine display.
+#include "shell/MainForm.h"
+
+#include "playback/EngineDisplay.h"
+#include "playback/EngineSurface.h"
+#include "playback/SkinImage.h"
+#include "shell/AppForms.h"
+
+#include <QLabel>
+#include <QMenu>
+
+void TMainForm::BuildEngineSurface()
+{
+    if (!surface_) {
+        EngineSurface::Hooks hooks;
+        hooks.eventFilter = this;
+        hooks.contextMenu = [this](QPoint globalAt) { PopupMenu1->popup(globalAt); };
+        hooks.rebuilt = [this](QWidget *surface) { engineSurface = surface; };
+        surface_ = std::make_unique<EngineSurface>(videopanel, std::move(hooks));
+    }
+    surface_->Build();
+}
+
+void TMainForm::BuildEngineDisplay()
+{
+    EngineDisplay::Widgets widgets;
+    widgets.window = this;
+    widgets.statusText = time;
+    widgets.fullscreenStatusText = time2;
+    widgets.menuScene = Player;
+    widgets.playbackNotice = playbackNotice;
+    widgets.surface = surface_.get();
+    widgets.popups = {fullscreenpan, volume, volume2};
+    widgets.audioTrackZero = AudioTrack01;
+    std::copy(std::begin(AudioTrack), std::end(AudioTrack), widgets.audioTracks);
+    std::copy(std::begin(SubtitleTrack), std::end(SubtitleTrack), widgets.subtitleTracks);
+    widgets.subtitlesMenu = Subtitles;
+
+    EngineDisplay::Callbacks callbacks;
+    callbacks.core = [this] { return core(); };
+    callbacks.optionsDialog = [] { return Forms().OptionsFrm; };
+    callbacks.setLayoutPending = [this](bool on) { layoutPending = on; };
+    callbacks.layoutVideo = [this] { LayoutVideo(); };
+    callbacks.applyVolume = [this] { SetVolume(volumeLevel); };
+    callbacks.showPlaySymbol = [this](bool pauseSymbol) { ShowPlaySymbol(pauseSymbol); };
+    callbacks.stop = [this] { Button2Click(); };
+    callbacks.seekDragging = [this] { return seekDragging; };
+    callbacks.showSeekKnobs = [this](int percent) {
+        pbar->setPixmap(ComposeSeekBar(windowedBar_, 0, 0, WindowedSeekScale().knobLeftFor(percent)));
+        pbarfs->setPixmap(ComposeSeekBar(fullscreenBar_, 0, 0, FullscreenSeekScale().knobLeftFor(percent)));
+    };
+    callbacks.fullscreen = [this] { return fullscreen; };
+    callbacks.leaveFullscreen = [this] { SetFullscreen(false); };
+    engineDisplay_ = std::make_unique<EngineDisplay>(widgets, std::move(callbacks));
+}
+
+void TMainForm::ShowEngineState() { engineDisplay_->ShowEngineState(); }
+void TMainForm::ShowEnginePosition() { engineDisplay_->ShowEnginePosition(); }
+void TMainForm::ShowEngineProgress() { engineDisplay_->ShowEngineProgress(); }
+void TMainForm::RefreshEnginePosition() { engineDisplay_->RefreshEnginePosition(); }
+void TMainForm::ResumeIfPaused() { engineDisplay_->ResumeIfPaused(); }
+EngineOptions TMainForm::ReadEngineOptions() { return engineDisplay_->ReadEngineOptions(); }
+quint64 TMainForm::PrepareVideoSurface() { return engineDisplay_->PrepareVideoSurface(); }
+void TMainForm::SetStatusText(const QString &text) { engineDisplay_->SetStatusText(text); }
+void TMainForm::ShowTrackItem(bool audio, int k) { engineDisplay_->ShowTrackItem(audio, k); }
+void TMainForm::HideMenuPlayer() { engineDisplay_->HideMenuPlayer(); }
+void TMainForm::SetResumePercent(int percent) { engineDisplay_->SetResumePercent(percent); }
+void TMainForm::ShowCurrentAudioTrack(int id) { engineDisplay_->ShowCurrentAudioTrack(id); }
+void TMainForm::ShowPlaybackFailure(EngineFailure why) { engineDisplay_->ShowPlaybackFailure(why); }
+void TMainForm::SendToEngine(const QString &text) { engineDisplay_->SendToEngine(text); }
+void TMainForm::PlaybackEnded() { engineDisplay_->PlaybackEnded(); }

@@ -1,0 +1,62 @@
+// The window's routing names, handed on to the media router.
+#include "shell/MainForm.h"
+
+#include "flash/ShockwaveFlashEx.h"
+#include "platform/FormPost.h"
+#include "platform/PageClient.h"
+#include "playback/MediaRouter.h"
+
+#include <QLabel>
+
+void TMainForm::BuildRouter()
+{
+    MediaRouter::Widgets widgets;
+    widgets.menuScene = Player;
+    widgets.playerScene = flvplayer;
+    widgets.swfNotice = swfNotice;
+    widgets.playbackNotice = playbackNotice;
+    widgets.statusText = time;
+    widgets.videoPanel = videopanel;
+    widgets.backdrop = Shape1;
+    widgets.audioTrackZero = AudioTrack01;
+    std::copy(std::begin(AudioTrack), std::end(AudioTrack), widgets.audioTracks);
+    std::copy(std::begin(SubtitleTrack), std::end(SubtitleTrack), widgets.subtitleTracks);
+
+    MediaRouter::Callbacks callbacks;
+    callbacks.core = [this] { return core(); };
+    callbacks.getPage = [this](const QString &url) { return IdHTTP2->Get(url); };
+    callbacks.postForm = [](const QString &url, const FormFields &fields) { return PostMultipartForm(url, fields); };
+    callbacks.playerMovieFile = [this] { return PlayerMovieFile; };
+    callbacks.fullscreen = [this] { return fullscreen; };
+    callbacks.volumeLevel = [this] { return volumeLevel; };
+    callbacks.resetAspect = [this] { ResetAspect(); };
+    callbacks.showPlaySymbol = [this](bool pauseSymbol) { ShowPlaySymbol(pauseSymbol); };
+    callbacks.clearFlashPause = [this] { flashPaused = false; };
+    callbacks.setLayoutPending = [this](bool on) { layoutPending = on; };
+    callbacks.hideMenuPlayer = [this] { HideMenuPlayer(); };
+    router_ = std::make_unique<MediaRouter>(widgets, std::move(callbacks));
+}
+
+MediaKind TMainForm::mediaKind() const { return router_->mediaKind(); }
+void TMainForm::PlayMedia(const QString &address) { router_->PlayMedia(address); }
+void TMainForm::PlayOnEngine(const QString &address) { router_->PlayOnEngine(address); }
+void TMainForm::StartEngineRun(const QString &address) { router_->StartEngineRun(address); }
+void TMainForm::PlayDownloaded(const QString &address) { router_->PlayDownloaded(address); }
+void TMainForm::playFlv(QString address) { router_->playFlv(std::move(address)); }
+void TMainForm::playSwf(const QString &address) { router_->playSwf(address); }
+QString TMainForm::FetchPage(const QString &url) { return router_->FetchPage(url); }
+SiteRequests TMainForm::SiteRequestsOfWindow() { return router_->Requests(); }
+void TMainForm::IdHTTP2Redirect(const QString &destination) { router_->QueueRedirect(destination); }
+void TMainForm::RunPendingRedirects() { router_->RunPendingRedirects(); }
+
+QString TMainForm::RewriteForDownload(const QString &address)
+{
+    return router_->RewriteForDownload(address, DownloadThumbnail);
+}
+
+void TMainForm::CancelDownload()
+{
+    // The download's state stays with the window, which starts the download.
+    CancelRequested = true;
+    DownloadActive = false;
+}
