@@ -64,14 +64,17 @@ QString keyFileFromEnvironment()
 }
 
 // Tests that name a key file use it alone, unless they turn the keychain on as well.
-bool keychainWanted()
+bool systemStoresAllowed()
 {
-    if (keychainGivenUp())
-        return false;
     const StoreSettings &s = storeSettings();
     if (s.keychainForTesting)
         return true;
     return s.keyFileForTesting.isEmpty() && keyFileFromEnvironment().isEmpty();
+}
+
+bool keychainWanted()
+{
+    return systemStoresAllowed() && !keychainGivenUp();
 }
 
 QByteArray randomBytes(int count)
@@ -308,7 +311,7 @@ QList<QByteArray> KnownKeys()
 
 QList<QByteArray> EarlierKeys()
 {
-    if (!keychainWanted())
+    if (!systemStoresAllowed())
         return {};
     if (cachedEarlierKeys().isEmpty())
         cachedEarlierKeys() = EarlierSecretServiceKeys();

@@ -119,6 +119,20 @@ public:
     int createCalls = 0;
     int openSessions = 0;
     QStringList calls;
+    bool holdAnswers = false;         // calls are left unanswered (a service that hangs)
+    QList<QDBusMessage> held;
+    QString heldOn;
+
+    // Answers the held calls with an error, as a service that gives up at last would.
+    void releaseHeldAnswers()
+    {
+        QMutexLocker lock(&mutex);
+        holdAnswers = false;
+        for (const QDBusMessage &message : std::as_const(held))
+            QDBusConnection(heldOn).send(message.createErrorReply(
+                QStringLiteral("org.freedesktop.DBus.Error.NoReply"), QStringLiteral("gave up")));
+        held.clear();
+    }
 
     void reset()
     {
@@ -131,6 +145,7 @@ public:
         createCalls = 0;
         openSessions = 0;
         calls.clear();
+        holdAnswers = false;
         nextItem_ = 1;
     }
 
@@ -142,6 +157,11 @@ public:
         const QString member = message.member();
         const QString path = message.path();
         calls.append(member);
+        if (holdAnswers && message.interface().startsWith(QLatin1String("org.freedesktop.Secret."))) {
+            held.append(message);  // answered by releaseHeldAnswers()
+            heldOn = connection.name();
+            return true;
+        }
         const QVariantList args = message.arguments();
         QDBusMessage reply;
 
@@ -428,6 +448,7 @@ private slots:
     void serviceAskingForAPromptFallsBackToTheKeyFile();
     void lockedCollectionThatUnlocksSilentlyIsUsed();
     void lockedCollectionFallsBackToTheKeyFile();
+    void keychainThatNeverAnswersFallsBackToTheKeyFile();
     void keyOfAnEarlierVersionInTheSecretServiceReadsOldValues();
     void busWithoutServiceFallsBackToTheKeyFile();
 };
@@ -944,6 +965,23 @@ void TestSecretProtection::lockedCollectionFallsBackToTheKeyFile()
     }
     QCOMPARE(UnprotectSecret(stored), QStringLiteral("collection locked"));
     QCOMPARE(UnprotectSecret(later), QStringLiteral("later"));
+}
+
+void TestSecretProtection::keychainThatNeverAnswersFallsBackToTheKeyFile()
+{
+    USE_SECRET_SERVICE();
+    service->holdAnswers = true;
+    // The wait for the keychain is bounded: the key file stands in.
+    const QString stored = ProtectSecret(QStringLiteral("nobody answers"));
+    QVERIFY(!stored.isEmpty());
+    QVERIFY(QFileInfo::exists(keyFile));
+    {
+        QMutexLocker lock(&service->mutex);
+        QVERIFY(!service->held.isEmpty());
+    }
+    service->releaseHeldAnswers();
+    QCOMPARE(UnprotectSecret(stored), QStringLiteral("nobody answers"));
+    QVERIFY(service->items.isEmpty());
 }
 
 void TestSecretProtection::keyOfAnEarlierVersionInTheSecretServiceReadsOldValues()

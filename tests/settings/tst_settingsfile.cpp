@@ -753,7 +753,7 @@ void TestSettingsFile::clearTextPasswordIsReadAsIs()
     QVERIFY(WritePassword(ini, ReadPassword(ini)));
     const QByteArray text = readBytes(path);
     QVERIFY(!text.contains("s3cret"));
-    QVERIFY(text.contains("password={VSP1}"));
+    QVERIFY(text.contains("password=" + QByteArray(SecretMarker)));
     QCOMPARE(ReadPassword(ini), QStringLiteral("s3cret pass"));
     QCOMPARE(ini.ReadString("login", "username", QString()), QStringLiteral("ann"));
 }
