@@ -2,14 +2,14 @@
 
 #include "platform/PageClient.h"
 #include "platform/ProgramError.h"
+#include "platform/ReplyWait.h"
+#include "platform/TextDecoding.h"
 
-#include <QEventLoop>
 #include <QHttpMultiPart>
 #include <QNetworkAccessManager>
 #include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QTimer>
 #include <QUrl>
 #include <memory>
 
@@ -52,27 +52,9 @@ QString PostMultipartForm(const QString &url, const QList<QPair<QString, QString
     const std::unique_ptr<QNetworkReply> reply(manager.post(request, form));
     form->setParent(reply.get());
 
-    QEventLoop loop;
-    QTimer idle;
-    idle.setSingleShot(true);
-    idle.setInterval(timeoutMs);
-    bool timedOut = false;
-    // Any sign of life restarts the time-out.
-    const auto progress = [&idle] { idle.start(); };
-    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &loop, progress);
-    QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, progress);
-    QObject::connect(reply.get(), &QNetworkReply::downloadProgress, &loop, progress);
-    QObject::connect(reply.get(), &QNetworkReply::uploadProgress, &loop, progress);
-    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QObject::connect(&idle, &QTimer::timeout, &loop, [&reply, &timedOut] {
-        if (reply->isFinished())
-            return;
-        timedOut = true;
-        reply->abort();
-    });
-    idle.start();
-    if (!reply->isFinished())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    ReplyWaitOptions wait;
+    wait.timeoutMs = timeoutMs;
+    const bool timedOut = WaitForReply(*reply, wait) == ReplyWaitEnd::TimedOut;
 
     if (timedOut)
         throw ProgramError(QStringLiteral("No answer from %1 within %2 s: the request was given up.")
@@ -89,5 +71,5 @@ QString PostMultipartForm(const QString &url, const QList<QPair<QString, QString
     if (reply->error() != QNetworkReply::NoError)
         throw ProgramError(QStringLiteral("%1: %2").arg(address.toDisplayString(), reply->errorString()));
 
-    return PageBytesToText(reply->readAll());
+    return DecodeText(reply->readAll());
 }

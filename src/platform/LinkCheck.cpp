@@ -1,14 +1,13 @@
 #include "platform/LinkCheck.h"
 
 #include "platform/PageClient.h"
+#include "platform/ReplyWait.h"
 
 #include <QDeadlineTimer>
-#include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
-#include <QTimer>
 #include <QUrl>
 #include <memory>
 
@@ -30,25 +29,11 @@ Headers ReadHeaders(QNetworkAccessManager &manager, const QUrl &url, int timeout
     // Deleting an unfinished reply drops its connection: the body is never read.
     const std::unique_ptr<QNetworkReply> reply(manager.get(request));
 
-    QEventLoop loop;
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    bool headersIn = false;
-    const auto stopAtHeaders = [&] {
-        if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
-            headersIn = true;
-            loop.quit();
-        }
-    };
-    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &loop, stopAtHeaders);
-    QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, stopAtHeaders);
-    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-
-    deadline.start(qMax(0, timeoutMs));
-    if (!reply->isFinished())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    if (!headersIn && !reply->isFinished())
+    ReplyWaitOptions wait;
+    wait.timeoutMs = timeoutMs;
+    wait.clock = ReplyClock::Total;
+    wait.stopAtHeaders = true;
+    if (WaitForReply(*reply, wait) == ReplyWaitEnd::TimedOut)
         return {}; // time is up
 
     Headers headers;

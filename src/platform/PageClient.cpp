@@ -1,14 +1,13 @@
 #include "platform/PageClient.h"
 
 #include "platform/ProgramError.h"
+#include "platform/ReplyWait.h"
 #include "platform/TextDecoding.h"
 
-#include <QEventLoop>
 #include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QScopeGuard>
-#include <QTimer>
 #include <QUrl>
 #include <memory>
 
@@ -49,11 +48,6 @@ QUrl RedirectDestination(const QNetworkReply &reply)
     return reply.url().resolved(QUrl(QString::fromUtf8(location)));
 }
 
-QString PageBytesToText(const QByteArray &bytes)
-{
-    return DecodeText(bytes);
-}
-
 TPageClient::TPageClient(QObject *parent)
     : QObject(parent)
 {
@@ -78,30 +72,9 @@ QNetworkReply *TPageClient::fetchOnce(const QUrl &url, bool *timedOut)
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     QNetworkReply *reply = manager_.get(request);
 
-    QEventLoop loop;
-    QTimer idle;
-    idle.setSingleShot(true);
-    idle.setInterval(transferTimeoutMs_);
-    // Every sign of life restarts the time-out; the connections end with the loop.
-    const auto progress = [&idle] { idle.start(); };
-    connect(reply, &QNetworkReply::metaDataChanged, &loop, progress);
-    connect(reply, &QNetworkReply::readyRead, &loop, progress);
-    connect(reply, &QNetworkReply::downloadProgress, &loop, progress);
-    connect(reply, &QNetworkReply::uploadProgress, &loop, progress);
-    connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    *timedOut = false;
-    connect(&idle, &QTimer::timeout, &loop, [reply, timedOut] {
-        // A finished reply can still be waiting here while a request started during
-        // the wait (a queued one) holds the stack: that is no time-out.
-        if (reply->isFinished())
-            return;
-        *timedOut = true;
-        reply->abort();
-    });
-
-    idle.start();
-    if (!reply->isFinished())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    ReplyWaitOptions wait;
+    wait.timeoutMs = transferTimeoutMs_;
+    *timedOut = WaitForReply(*reply, wait) == ReplyWaitEnd::TimedOut;
     return reply;
 }
 
@@ -155,6 +128,6 @@ QString TPageClient::Get(const QString &url)
         if (reply->error() != QNetworkReply::NoError)
             throw ProgramError(QStringLiteral("%1: %2").arg(address.toDisplayString(), reply->errorString()));
 
-        return PageBytesToText(reply->readAll());
+        return DecodeText(reply->readAll());
     }
 }

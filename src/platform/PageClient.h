@@ -4,7 +4,6 @@
 #include <QString>
 #include <functional>
 
-class QByteArray;
 class QNetworkCookieJar;
 class QNetworkReply;
 class QNetworkRequest;
@@ -33,7 +32,8 @@ public:
     explicit TPageClient(QObject *parent = nullptr);
     ~TPageClient() override;
 
-    // The body of the page at url. Throws HttpStatusError when the server answers with a
+    // The body of the page at url, decoded as the program decodes its files (DecodeText).
+    // Throws HttpStatusError when the server answers with a
     // status outside 200..299, ProgramError on a network failure, a time-out, a redirect
     // beyond MaxRedirects, an address that is not http(s), or a call from inside
     // onRedirect.
@@ -72,6 +72,3 @@ bool IsWebAddress(const QUrl &url);
 // Where a redirect answer (301, 302, 303, 307, 308 with a Location) sends the client,
 // resolved against the reply's address; an empty address for any other answer.
 QUrl RedirectDestination(const QNetworkReply &reply);
-
-// Page bytes as text, decoded as the program decodes its files (DecodeText).
-QString PageBytesToText(const QByteArray &bytes);

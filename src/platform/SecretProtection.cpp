@@ -1,500 +1,109 @@
 #include "platform/SecretProtection.h"
 
+#include "platform/SecretKeyStore.h"
+
 #include <QByteArray>
-#include <QDBusArgument>
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusMessage>
-#include <QDBusMetaType>
-#include <QDBusObjectPath>
-#include <QDBusVariant>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QList>
-#include <QMap>
 #include <QMessageAuthenticationCode>
-#include <QMutex>
-#include <QMutexLocker>
-#include <QRandomGenerator>
-#include <QStandardPaths>
+#include <QRecursiveMutex>
 #include <QtEndian>
+#include <sodium.h>
 
 namespace {
 
-constexpr int KeySize = 32;
-constexpr int NonceSize = 16;
-constexpr int TagSize = 32;
-
-// ---------------------------------------------------------------- settings of the key store
-
-struct StoreSettings {
-    QString keyFileForTesting;
-    QString busForTesting;
-};
-
-QMutex &storeMutex()
+// The keychain's jobs run a local event loop; a call that comes back in through it on the
+// same thread must not lock itself out.
+QRecursiveMutex &storeMutex()
 {
-    static QMutex mutex;
+    static QRecursiveMutex mutex;
     return mutex;
 }
 
-StoreSettings &storeSettings()
+bool sodiumReady()
 {
-    static StoreSettings settings;
-    return settings;
-}
-
-QString keyFileFromEnvironment()
-{
-    return qEnvironmentVariable("VISTRELLA_SECRET_KEY_FILE");
-}
-
-bool secretServiceWanted()
-{
-    const StoreSettings &s = storeSettings();
-    if (!s.busForTesting.isEmpty())
-        return true;
-    return s.keyFileForTesting.isEmpty() && keyFileFromEnvironment().isEmpty();
-}
-
-QString keyFilePath()
-{
-    const StoreSettings &s = storeSettings();
-    if (!s.keyFileForTesting.isEmpty())
-        return s.keyFileForTesting;
-    const QString fromEnvironment = keyFileFromEnvironment();
-    if (!fromEnvironment.isEmpty())
-        return fromEnvironment;
-    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    if (base.isEmpty())
-        base = QDir::homePath() + QStringLiteral("/.config");
-    return base + QStringLiteral("/vistrella/password.key");
-}
-
-QByteArray randomBytes(int count)
-{
-    QByteArray bytes(count, Qt::Uninitialized);
-    QRandomGenerator *generator = QRandomGenerator::system();
-    for (int i = 0; i < count; ++i)
-        bytes[i] = char(generator->generate() & 0xFF);
-    return bytes;
+    static const bool ready = sodium_init() >= 0;
+    return ready;
 }
 
 void wipe(QByteArray &bytes)
 {
-    bytes.fill('\0');
+    if (!bytes.isEmpty())
+        sodium_memzero(bytes.data(), size_t(bytes.size()));
     bytes.clear();
 }
 
-// ---------------------------------------------------------------- the key file
-
-QByteArray decodeKey(const QByteArray &text)
+QByteArray packedOf(const QString &stored, const char *marker)
 {
     const auto decoded = QByteArray::fromBase64Encoding(
-        text.trimmed(), QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded || decoded.decoded.size() != KeySize)
-        return QByteArray();
-    return decoded.decoded;
+        stored.mid(int(qstrlen(marker))).trimmed().toLatin1(),
+        QByteArray::AbortOnBase64DecodingErrors);
+    return decoded ? decoded.decoded : QByteArray();
 }
 
-QByteArray encodeKey(const QByteArray &key)
+// ---------------------------------------------------------------- the current form
+
+constexpr int BoxNonceSize = crypto_secretbox_NONCEBYTES;
+constexpr int BoxTagSize = crypto_secretbox_MACBYTES;
+
+// The box key of a per-user key, so the per-user key itself never seals anything.
+QByteArray boxKey(const QByteArray &key)
 {
-    return key.toBase64() + '\n';
+    QByteArray subkey(crypto_secretbox_KEYBYTES, Qt::Uninitialized);
+    static_assert(crypto_kdf_KEYBYTES == SecretKeyStore::KeySize);
+    crypto_kdf_derive_from_key(reinterpret_cast<unsigned char *>(subkey.data()), size_t(subkey.size()),
+                               1, "VSpasswd", reinterpret_cast<const unsigned char *>(key.constData()));
+    return subkey;
 }
 
-// The key in the key file; empty when there is none or it is not a key.
-QByteArray readKeyFile(const QString &path)
+QByteArray seal(const QByteArray &key, const QByteArray &plain)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    const QByteArray key = decodeKey(file.read(4096));
-    if (!key.isEmpty()) {
-        const QFile::Permissions privateOnly = QFile::ReadOwner | QFile::WriteOwner;
-        if ((file.permissions() & ~(privateOnly | QFile::ReadUser | QFile::WriteUser)) != 0)
-            file.setPermissions(privateOnly);  // tighten a loosened file; failure ignored
-    }
-    return key;
+    QByteArray packed(BoxNonceSize + BoxTagSize + plain.size(), Qt::Uninitialized);
+    auto *nonce = reinterpret_cast<unsigned char *>(packed.data());
+    randombytes_buf(nonce, BoxNonceSize);
+    QByteArray subkey = boxKey(key);
+    crypto_secretbox_easy(nonce + BoxNonceSize,
+                          reinterpret_cast<const unsigned char *>(plain.constData()),
+                          size_t(plain.size()), nonce,
+                          reinterpret_cast<const unsigned char *>(subkey.constData()));
+    wipe(subkey);
+    return packed;
 }
 
-// Makes the key file's folder (0700 for a folder made here).
-bool makeKeyFolder(const QString &path)
+// The clear text of a sealed value under the key; false when the key does not open it.
+bool open(const QByteArray &key, const QByteArray &packed, QString *clear)
 {
-    const QFileInfo info(path);
-    QDir folder = info.absoluteDir();
-    if (folder.exists())
-        return true;
-    const QString folderPath = folder.absolutePath();
-    if (!QDir().mkpath(folderPath))
+    if (packed.size() < BoxNonceSize + BoxTagSize)
         return false;
-    QFile::setPermissions(folderPath, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return true;
+    const auto *nonce = reinterpret_cast<const unsigned char *>(packed.constData());
+    const qsizetype boxSize = packed.size() - BoxNonceSize;
+    QByteArray plain(boxSize - BoxTagSize, Qt::Uninitialized);
+    QByteArray subkey = boxKey(key);
+    const bool opened =
+        crypto_secretbox_open_easy(reinterpret_cast<unsigned char *>(plain.data()),
+                                   nonce + BoxNonceSize, size_t(boxSize), nonce,
+                                   reinterpret_cast<const unsigned char *>(subkey.constData()))
+        == 0;
+    wipe(subkey);
+    if (opened)
+        *clear = QString::fromUtf8(plain);
+    wipe(plain);
+    return opened;
 }
 
-// Writes a key file that no one else can read: the bytes go to a new file created with
-// mode 0600, which is then renamed to the key file's name. Returns false when the file
-// could not be made, or when another process made a key file first (the caller reads that).
-bool createKeyFile(const QString &path, const QByteArray &key, bool replaceExisting)
-{
-    if (!makeKeyFolder(path))
-        return false;
-    const QString temporary =
-        path + QStringLiteral(".new-%1").arg(QRandomGenerator::system()->generate(), 8, 16,
-                                             QLatin1Char('0'));
-    QFile file(temporary);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
-                   QFile::ReadOwner | QFile::WriteOwner))
-        return false;
-    const QByteArray text = encodeKey(key);
-    const bool written = file.write(text) == text.size() && file.flush();
-    file.close();
-    if (!written) {
-        QFile::remove(temporary);
-        return false;
-    }
-    if (replaceExisting)
-        QFile::remove(path);
-    if (!QFile::rename(temporary, path)) {
-        QFile::remove(temporary);
-        return false;
-    }
-    return true;
-}
+// ---------------------------------------------------------------- the earlier form (read only)
 
-// The key file's key, made when there is none.
-QByteArray keyFileKeyCreating()
-{
-    const QString path = keyFilePath();
-    QByteArray key = readKeyFile(path);
-    if (!key.isEmpty())
-        return key;
-    const bool exists = QFileInfo::exists(path);  // exists but holds no key: replace it
-    QByteArray fresh = randomBytes(KeySize);
-    if (createKeyFile(path, fresh, exists))
-        return fresh;
-    return readKeyFile(path);  // another process may have made it meanwhile
-}
-
-// ---------------------------------------------------------------- the Secret Service
-
-struct SecretValue {
-    QDBusObjectPath session;
-    QByteArray parameters;
-    QByteArray value;
-    QString contentType;
-};
-
-} // namespace
-
-Q_DECLARE_METATYPE(SecretValue)
-
-namespace {
-
-QDBusArgument &operator<<(QDBusArgument &argument, const SecretValue &secret)
-{
-    argument.beginStructure();
-    argument << secret.session << secret.parameters << secret.value << secret.contentType;
-    argument.endStructure();
-    return argument;
-}
-
-const QDBusArgument &operator>>(const QDBusArgument &argument, SecretValue &secret)
-{
-    argument.beginStructure();
-    argument >> secret.session >> secret.parameters >> secret.value >> secret.contentType;
-    argument.endStructure();
-    return argument;
-}
-
-using StringMap = QMap<QString, QString>;
-
-const QString ServiceName = QStringLiteral("org.freedesktop.secrets");
-const QString ServicePath = QStringLiteral("/org/freedesktop/secrets");
-const QString ServiceInterface = QStringLiteral("org.freedesktop.Secret.Service");
-const QString CollectionInterface = QStringLiteral("org.freedesktop.Secret.Collection");
-const QString ItemInterface = QStringLiteral("org.freedesktop.Secret.Item");
-const QString SessionInterface = QStringLiteral("org.freedesktop.Secret.Session");
-const QString NoObject = QStringLiteral("/");
-constexpr int CallTimeoutMs = 5000;
-
-StringMap keyAttributes()
-{
-    StringMap attributes;
-    attributes.insert(QStringLiteral("xdg:schema"), QStringLiteral("net.vistrella.PasswordKey"));
-    attributes.insert(QStringLiteral("application"), QStringLiteral("vistrella"));
-    return attributes;
-}
-
-void registerTypes()
-{
-    static bool done = false;
-    if (done)
-        return;
-    qDBusRegisterMetaType<SecretValue>();
-    qDBusRegisterMetaType<StringMap>();
-    done = true;
-}
-
-QDBusConnection secretBus()
-{
-    const QString address = storeSettings().busForTesting;
-    if (address.isEmpty())
-        return QDBusConnection::sessionBus();
-    const QString name = QStringLiteral("vistrella-secret-service-") + address;
-    QDBusConnection existing(name);
-    if (existing.isConnected())
-        return existing;
-    return QDBusConnection::connectToBus(address, name);
-}
-
-// A conversation with the Secret Service: one session with the "plain" algorithm (the
-// secret travels over the user's own session bus, as libsecret's fallback does).
-class SecretService
-{
-public:
-    explicit SecretService(const QDBusConnection &bus)
-        : bus_(bus)
-    {
-        registerTypes();
-    }
-
-    ~SecretService()
-    {
-        if (!session_.path().isEmpty())
-            call(session_.path(), SessionInterface, QStringLiteral("Close"), {});
-    }
-
-    bool available()
-    {
-        if (!bus_.isConnected() || !bus_.interface())
-            return false;
-        if (bus_.interface()->isServiceRegistered(ServiceName))
-            return true;
-        const QDBusMessage reply = bus_.call(
-            QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
-                                           QStringLiteral("/org/freedesktop/DBus"),
-                                           QStringLiteral("org.freedesktop.DBus"),
-                                           QStringLiteral("ListActivatableNames")),
-            QDBus::Block, CallTimeoutMs);
-        return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
-            && reply.arguments().constFirst().toStringList().contains(ServiceName);
-    }
-
-    // All keys the service holds for this program. False when the service failed (then
-    // no new key must be made there); true with no keys when it has none.
-    bool findKeys(QList<QByteArray> *keys)
-    {
-        const QDBusMessage search = call(ServicePath, ServiceInterface,
-                                         QStringLiteral("SearchItems"),
-                                         {QVariant::fromValue(keyAttributes())});
-        if (!isReply(search, 2))
-            return false;
-        QList<QDBusObjectPath> items =
-            qdbus_cast<QList<QDBusObjectPath>>(search.arguments().at(0));
-        const QList<QDBusObjectPath> locked =
-            qdbus_cast<QList<QDBusObjectPath>>(search.arguments().at(1));
-        if (!locked.isEmpty())
-            items += unlockWithoutPrompt(locked);
-        if (items.isEmpty())
-            return locked.isEmpty();  // only locked keys: the service cannot be used now
-        if (!openSession())
-            return false;
-        for (const QDBusObjectPath &item : std::as_const(items)) {
-            const QDBusMessage reply =
-                call(item.path(), ItemInterface, QStringLiteral("GetSecret"),
-                     {QVariant::fromValue(session_)});
-            if (!isReply(reply, 1))
-                continue;
-            SecretValue secret = qdbus_cast<SecretValue>(reply.arguments().at(0));
-            const QByteArray key = decodeKey(secret.value);
-            wipe(secret.value);
-            if (!key.isEmpty() && !keys->contains(key))
-                keys->append(key);
-        }
-        return true;
-    }
-
-    // Stores a key as a new item of the default collection, without any prompt.
-    bool storeKey(const QByteArray &key)
-    {
-        const QDBusMessage alias = call(ServicePath, ServiceInterface,
-                                        QStringLiteral("ReadAlias"),
-                                        {QStringLiteral("default")});
-        if (!isReply(alias, 1))
-            return false;
-        const QString collection =
-            qdbus_cast<QDBusObjectPath>(alias.arguments().at(0)).path();
-        if (collection.isEmpty() || collection == NoObject || !openSession())
-            return false;
-        // A locked collection is tried again once if it can be unlocked without asking.
-        CreateResult result = createItem(collection, key);
-        if (result == CreateResult::Locked
-            && !unlockWithoutPrompt({QDBusObjectPath(collection)}).isEmpty())
-            result = createItem(collection, key);
-        return result == CreateResult::Created;
-    }
-
-private:
-    QDBusMessage call(const QString &path, const QString &interface, const QString &method,
-                      const QVariantList &arguments)
-    {
-        QDBusMessage message =
-            QDBusMessage::createMethodCall(ServiceName, path, interface, method);
-        message.setArguments(arguments);
-        return bus_.call(message, QDBus::Block, CallTimeoutMs);
-    }
-
-    static bool isReply(const QDBusMessage &reply, int argumentCount)
-    {
-        return reply.type() == QDBusMessage::ReplyMessage
-            && reply.arguments().size() >= argumentCount;
-    }
-
-    bool openSession()
-    {
-        if (!session_.path().isEmpty())
-            return true;
-        const QDBusMessage reply =
-            call(ServicePath, ServiceInterface, QStringLiteral("OpenSession"),
-                 {QStringLiteral("plain"), QVariant::fromValue(QDBusVariant(QString()))});
-        if (!isReply(reply, 2))
-            return false;
-        const QDBusObjectPath session = qdbus_cast<QDBusObjectPath>(reply.arguments().at(1));
-        if (session.path().isEmpty() || session.path() == NoObject)
-            return false;
-        session_ = session;
-        return true;
-    }
-
-    // The objects that could be unlocked without asking the person.
-    QList<QDBusObjectPath> unlockWithoutPrompt(const QList<QDBusObjectPath> &objects)
-    {
-        const QDBusMessage reply = call(ServicePath, ServiceInterface, QStringLiteral("Unlock"),
-                                        {QVariant::fromValue(objects)});
-        if (!isReply(reply, 2))
-            return {};
-        return qdbus_cast<QList<QDBusObjectPath>>(reply.arguments().at(0));
-    }
-
-    enum class CreateResult { Created, Locked, Failed };
-
-    CreateResult createItem(const QString &collection, const QByteArray &key)
-    {
-        QVariantMap properties;
-        properties.insert(QStringLiteral("org.freedesktop.Secret.Item.Label"),
-                          QStringLiteral("Vistrella password protection key"));
-        properties.insert(QStringLiteral("org.freedesktop.Secret.Item.Attributes"),
-                          QVariant::fromValue(keyAttributes()));
-        SecretValue secret;
-        secret.session = session_;
-        secret.value = key.toBase64();
-        secret.contentType = QStringLiteral("text/plain");
-        const QDBusMessage reply =
-            call(collection, CollectionInterface, QStringLiteral("CreateItem"),
-                 {properties, QVariant::fromValue(secret), false});
-        wipe(secret.value);
-        if (reply.type() == QDBusMessage::ErrorMessage
-            && reply.errorName() == QLatin1String("org.freedesktop.Secret.Error.IsLocked"))
-            return CreateResult::Locked;
-        if (!isReply(reply, 2))
-            return CreateResult::Failed;
-        const QString item = qdbus_cast<QDBusObjectPath>(reply.arguments().at(0)).path();
-        if (item.isEmpty() || item == NoObject)
-            return CreateResult::Failed;  // "/" with a prompt: not without asking the person
-        return CreateResult::Created;
-    }
-
-    QDBusConnection bus_;
-    QDBusObjectPath session_;
-};
-
-// The keys of the Secret Service, remembered for the program's life once found.
-QList<QByteArray> &cachedServiceKeys()
-{
-    static QList<QByteArray> keys;
-    return keys;
-}
-
-// Keys the Secret Service holds for us; *failed is set when no Secret Service can be used
-// (none runs, it failed, or its keys are locked), so that no new key is made there.
-QList<QByteArray> serviceKeys(SecretService &service, bool *failed)
-{
-    *failed = false;
-    if (!cachedServiceKeys().isEmpty())
-        return cachedServiceKeys();
-    QList<QByteArray> keys;
-    if (!service.available() || !service.findKeys(&keys)) {
-        *failed = true;
-        return {};
-    }
-    cachedServiceKeys() = keys;
-    return keys;
-}
-
-// The key new values are protected with; made (and stored) when there is none.
-QByteArray primaryKey()
-{
-    if (secretServiceWanted()) {
-        SecretService service(secretBus());
-        bool failed = false;
-        const QList<QByteArray> keys = serviceKeys(service, &failed);
-        if (!keys.isEmpty())
-            return keys.constFirst();
-        if (!failed) {
-            // The service runs and has no key: take over the key file's key, or make one.
-            QByteArray key = readKeyFile(keyFilePath());
-            const bool fromFile = !key.isEmpty();
-            if (!fromFile)
-                key = randomBytes(KeySize);
-            if (service.storeKey(key)) {
-                cachedServiceKeys() = {key};
-                return key;
-            }
-            if (fromFile)
-                return key;
-        }
-    }
-    return keyFileKeyCreating();
-}
-
-// Every key a stored value may have been protected with; none is made here.
-QList<QByteArray> candidateKeys()
-{
-    QList<QByteArray> keys;
-    if (secretServiceWanted()) {
-        SecretService service(secretBus());
-        bool failed = false;
-        keys = serviceKeys(service, &failed);
-    }
-    const QByteArray fileKey = readKeyFile(keyFilePath());
-    if (!fileKey.isEmpty() && !keys.contains(fileKey))
-        keys.append(fileKey);
-    return keys;
-}
-
-// ---------------------------------------------------------------- the protection
+constexpr int OldNonceSize = 16;
+constexpr int OldTagSize = 32;
 
 QByteArray hmac(const QByteArray &key, const QByteArray &message)
 {
     return QMessageAuthenticationCode::hash(message, key, QCryptographicHash::Sha256);
 }
 
-QByteArray encryptionKey(const QByteArray &key)
+// XORs the text with the keystream of the nonce: HMAC-SHA256 of the encryption key over
+// nonce || 32-bit big-endian block counter.
+QByteArray applyOldKeystream(const QByteArray &key, const QByteArray &nonce, const QByteArray &text)
 {
-    return hmac(key, QByteArrayLiteral("vistrella password encryption"));
-}
-
-QByteArray authenticationKey(const QByteArray &key)
-{
-    return hmac(key, QByteArrayLiteral("vistrella password authentication"));
-}
-
-// XORs the text with the keystream of the nonce (the same call encrypts and decrypts).
-QByteArray applyKeystream(const QByteArray &key, const QByteArray &nonce,
-                          const QByteArray &text)
-{
-    const QByteArray streamKey = encryptionKey(key);
+    const QByteArray streamKey = hmac(key, QByteArrayLiteral("vistrella password encryption"));
     QByteArray out = text;
     quint32 counter = 0;
     for (qsizetype offset = 0; offset < out.size(); offset += 32, ++counter) {
@@ -507,41 +116,48 @@ QByteArray applyKeystream(const QByteArray &key, const QByteArray &nonce,
     return out;
 }
 
-QByteArray tagOf(const QByteArray &key, const QByteArray &nonce, const QByteArray &cipher)
+bool openOld(const QByteArray &key, const QByteArray &packed, QString *clear)
 {
-    return hmac(authenticationKey(key), QByteArray(SecretMarker) + nonce + cipher);
-}
-
-bool sameBytes(const QByteArray &a, const QByteArray &b)
-{
-    if (a.size() != b.size())
+    if (packed.size() < OldNonceSize + OldTagSize)
         return false;
-    unsigned char difference = 0;
-    for (qsizetype i = 0; i < a.size(); ++i)
-        difference |= static_cast<unsigned char>(a.at(i) ^ b.at(i));
-    return difference == 0;
+    const QByteArray nonce = packed.left(OldNonceSize);
+    const QByteArray cipher = packed.mid(OldNonceSize, packed.size() - OldNonceSize - OldTagSize);
+    const QByteArray tag = packed.right(OldTagSize);
+    const QByteArray authenticationKey =
+        hmac(key, QByteArrayLiteral("vistrella password authentication"));
+    const QByteArray expected = hmac(authenticationKey, QByteArray(OldSecretMarker) + nonce + cipher);
+    if (sodium_memcmp(expected.constData(), tag.constData(), OldTagSize) != 0)
+        return false;
+    QByteArray plain = applyOldKeystream(key, nonce, cipher);
+    *clear = QString::fromUtf8(plain);
+    wipe(plain);
+    return true;
 }
 
 } // namespace
 
 bool IsProtectedSecret(const QString &stored)
 {
-    return stored.startsWith(QLatin1String(SecretMarker));
+    return stored.startsWith(QLatin1String(SecretMarker)) || IsOldProtectedSecret(stored);
+}
+
+bool IsOldProtectedSecret(const QString &stored)
+{
+    return stored.startsWith(QLatin1String(OldSecretMarker));
 }
 
 QString ProtectSecret(const QString &clear)
 {
-    if (clear.isEmpty())
+    if (clear.isEmpty() || !sodiumReady())
         return QString();
     QMutexLocker lock(&storeMutex());
-    const QByteArray key = primaryKey();
-    if (key.size() != KeySize)
+    QByteArray key = SecretKeyStore::PrimaryKey();
+    if (key.size() != SecretKeyStore::KeySize)
         return QString();
-    const QByteArray nonce = randomBytes(NonceSize);
     QByteArray plain = clear.toUtf8();
-    const QByteArray cipher = applyKeystream(key, nonce, plain);
+    const QByteArray packed = seal(key, plain);
     wipe(plain);
-    const QByteArray packed = nonce + cipher + tagOf(key, nonce, cipher);
+    wipe(key);
     return QLatin1String(SecretMarker) + QString::fromLatin1(packed.toBase64());
 }
 
@@ -549,25 +165,25 @@ QString UnprotectSecret(const QString &stored)
 {
     if (!IsProtectedSecret(stored))
         return stored;  // an old clear-text value
-    const auto decoded = QByteArray::fromBase64Encoding(
-        stored.mid(int(qstrlen(SecretMarker))).trimmed().toLatin1(),
-        QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded || decoded.decoded.size() < NonceSize + TagSize)
+    if (!sodiumReady())
         return QString();
-    const QByteArray &packed = decoded.decoded;
-    const QByteArray nonce = packed.left(NonceSize);
-    const QByteArray cipher = packed.mid(NonceSize, packed.size() - NonceSize - TagSize);
-    const QByteArray tag = packed.right(TagSize);
+    const bool old = IsOldProtectedSecret(stored);
+    const QByteArray packed = packedOf(stored, old ? OldSecretMarker : SecretMarker);
+    const int smallest = old ? OldNonceSize + OldTagSize : BoxNonceSize + BoxTagSize;
+    if (packed.size() < smallest)
+        return QString();
 
     QMutexLocker lock(&storeMutex());
-    const QList<QByteArray> keys = candidateKeys();
-    for (const QByteArray &key : keys) {
-        if (!sameBytes(tagOf(key, nonce, cipher), tag))
-            continue;
-        QByteArray plain = applyKeystream(key, nonce, cipher);
-        const QString clear = QString::fromUtf8(plain);
-        wipe(plain);
-        return clear;
+    QString clear;
+    for (const QByteArray &key : SecretKeyStore::KnownKeys()) {
+        if (old ? openOld(key, packed, &clear) : open(key, packed, &clear))
+            return clear;
+    }
+    if (old) {
+        for (const QByteArray &key : SecretKeyStore::EarlierKeys()) {
+            if (openOld(key, packed, &clear))
+                return clear;
+        }
     }
     return QString();
 }
@@ -575,19 +191,17 @@ QString UnprotectSecret(const QString &stored)
 QString SecretKeyFilePath()
 {
     QMutexLocker lock(&storeMutex());
-    return keyFilePath();
+    return SecretKeyStore::KeyFilePath();
 }
 
 void SetSecretKeyFileForTesting(const QString &path)
 {
     QMutexLocker lock(&storeMutex());
-    storeSettings().keyFileForTesting = path;
-    cachedServiceKeys().clear();
+    SecretKeyStore::SetKeyFileForTesting(path);
 }
 
-void SetSecretServiceBusForTesting(const QString &busAddress)
+void SetSystemKeyStoreForTesting(bool on)
 {
     QMutexLocker lock(&storeMutex());
-    storeSettings().busForTesting = busAddress;
-    cachedServiceKeys().clear();
+    SecretKeyStore::SetKeychainForTesting(on);
 }

@@ -351,6 +351,16 @@ QString ReadPassword(const TIniFile &ini)
                                           QString()));
 }
 
+QString ReadPassword(TIniFile &ini)
+{
+    const QString stored =
+        ini.ReadString(QStringLiteral("login"), QStringLiteral("password"), QString());
+    const QString password = UnprotectSecret(stored);
+    if (IsOldProtectedSecret(stored) && !password.isEmpty())
+        WritePassword(ini, password);
+    return password;
+}
+
 bool WritePassword(TIniFile &ini, const QString &password)
 {
     QString stored;

@@ -68,5 +68,9 @@ QString SettingsFilePath();
 // old clear-text password and is returned unchanged. WritePassword stores the protected form
 // (an empty password as the empty text); it returns false, writing nothing, when the
 // password cannot be protected or the file cannot be written.
+//
+// Read from a file that can be written, a password protected in the form of earlier versions
+// is written back in the current form (kept as it stands when that fails).
 QString ReadPassword(const TIniFile &ini);
+QString ReadPassword(TIniFile &ini);
 bool WritePassword(TIniFile &ini, const QString &password);

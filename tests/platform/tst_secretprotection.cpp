@@ -58,6 +58,9 @@ const QDBusArgument &operator>>(const QDBusArgument &argument, FakeSecret &secre
     return argument;
 }
 
+// The answer of GetSecrets: a{o(oayays)}.
+using SecretsByItem = QMap<QDBusObjectPath, FakeSecret>;
+
 QByteArray readBytes(const QString &path)
 {
     QFile file(path);
@@ -116,6 +119,20 @@ public:
     int createCalls = 0;
     int openSessions = 0;
     QStringList calls;
+    bool holdAnswers = false;         // calls are left unanswered (a service that hangs)
+    QList<QDBusMessage> held;
+    QString heldOn;
+
+    // Answers the held calls with an error, as a service that gives up at last would.
+    void releaseHeldAnswers()
+    {
+        QMutexLocker lock(&mutex);
+        holdAnswers = false;
+        for (const QDBusMessage &message : std::as_const(held))
+            QDBusConnection(heldOn).send(message.createErrorReply(
+                QStringLiteral("org.freedesktop.DBus.Error.NoReply"), QStringLiteral("gave up")));
+        held.clear();
+    }
 
     void reset()
     {
@@ -128,6 +145,7 @@ public:
         createCalls = 0;
         openSessions = 0;
         calls.clear();
+        holdAnswers = false;
         nextItem_ = 1;
     }
 
@@ -139,10 +157,19 @@ public:
         const QString member = message.member();
         const QString path = message.path();
         calls.append(member);
+        if (holdAnswers && message.interface().startsWith(QLatin1String("org.freedesktop.Secret."))) {
+            held.append(message);  // answered by releaseHeldAnswers()
+            heldOn = connection.name();
+            return true;
+        }
         const QVariantList args = message.arguments();
         QDBusMessage reply;
 
-        if (member == QLatin1String("OpenSession")) {
+        if (member == QLatin1String("OpenSession") && args.value(0).toString() != QLatin1String("plain")) {
+            // Only the plain algorithm is spoken here; clients fall back to it.
+            reply = message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.NotSupported"),
+                                             QStringLiteral("algorithm not supported"));
+        } else if (member == QLatin1String("OpenSession")) {
             ++openSessions;
             reply = message.createReply(
                 {QVariant::fromValue(QDBusVariant(QString())),
@@ -170,7 +197,7 @@ public:
                 for (const QDBusObjectPath &object : objects) {
                     if (items.contains(object.path()))
                         items[object.path()].locked = false;
-                    if (object.path() == collectionPath())
+                    if (object.path() == collectionPath() || object.path() == defaultAliasPath())
                         collectionLocked = false;
                 }
                 reply = message.createReply(
@@ -182,7 +209,12 @@ public:
                 ? collectionPath()
                 : QStringLiteral("/");
             reply = message.createReply({QVariant::fromValue(QDBusObjectPath(collection))});
-        } else if (member == QLatin1String("CreateItem") && path == collectionPath()) {
+        } else if (member == QLatin1String("CreateItem")
+                   && (path == collectionPath() || path == defaultAliasPath()) && !hasDefaultCollection) {
+            reply = message.createErrorReply(QStringLiteral("org.freedesktop.Secret.Error.NoSuchObject"),
+                                             QStringLiteral("no such collection"));
+        } else if (member == QLatin1String("CreateItem")
+                   && (path == collectionPath() || path == defaultAliasPath())) {
             ++createCalls;
             if (collectionLocked) {
                 reply = message.createErrorReply(QStringLiteral("org.freedesktop.Secret.Error.IsLocked"),
@@ -203,6 +235,32 @@ public:
                 reply = message.createReply({QVariant::fromValue(QDBusObjectPath(itemPath)),
                                              QVariant::fromValue(QDBusObjectPath("/"))});
             }
+        } else if (member == QLatin1String("GetSecrets")) {
+            const QList<QDBusObjectPath> wanted = qdbus_cast<QList<QDBusObjectPath>>(args.value(0));
+            SecretsByItem secrets;
+            for (const QDBusObjectPath &object : wanted) {
+                if (!items.contains(object.path()) || items[object.path()].locked)
+                    continue;
+                FakeSecret secret;
+                secret.session = qdbus_cast<QDBusObjectPath>(args.value(1));
+                secret.value = items[object.path()].secret;
+                secret.contentType = QStringLiteral("text/plain");
+                secrets.insert(object, secret);
+            }
+            reply = message.createReply({QVariant::fromValue(secrets)});
+        } else if (member == QLatin1String("Prompt")) {
+            // The person dismisses whatever they are asked.
+            reply = message.createReply();
+            connection.send(reply);
+            QDBusMessage completed = QDBusMessage::createSignal(
+                path, QStringLiteral("org.freedesktop.Secret.Prompt"), QStringLiteral("Completed"));
+            // The result of a dismissed prompt: no unlocked objects, or no item.
+            const QVariant nothing = path.endsWith(QLatin1String("/p1"))
+                ? QVariant::fromValue(QList<QDBusObjectPath>())
+                : QVariant::fromValue(QDBusObjectPath(QStringLiteral("/")));
+            completed << true << QVariant::fromValue(QDBusVariant(nothing));
+            connection.send(completed);
+            return true;
         } else if (member == QLatin1String("GetSecret") && items.contains(path)) {
             const Item &item = items[path];
             if (item.locked) {
@@ -226,6 +284,7 @@ public:
     }
 
     static QString collectionPath() { return QStringLiteral("/org/freedesktop/secrets/collection/login"); }
+    static QString defaultAliasPath() { return QStringLiteral("/org/freedesktop/secrets/aliases/default"); }
 
     // Adds an item as another program run would have left it.
     void addKey(const QByteArray &keyText, bool locked = false)
@@ -237,6 +296,16 @@ public:
         item.secret = keyText.trimmed();
         item.locked = locked;
         items.insert(collectionPath() + QStringLiteral("/i%1").arg(nextItem_++), item);
+    }
+
+    // Takes away the items an earlier version left.
+    void removeEarlierKeys()
+    {
+        QMutexLocker lock(&mutex);
+        items.removeIf([](const auto &entry) {
+            return entry.value().attributes.value(QStringLiteral("xdg:schema"))
+                == QLatin1String("net.vistrella.PasswordKey");
+        });
     }
 
 private:
@@ -300,6 +369,19 @@ private:
     bool ok_ = false;
 };
 
+// Values an earlier version stored, protected with the key of randomKeyText().
+struct OldValue {
+    const char *stored;
+    const char *clear;
+};
+const OldValue OldValues[] = {
+    {"{VSP1}+9fNqficcpE1ZiF7qSvlbLXLY6qIZpvw5Om0u5TiCXramcgvnlaEDsA4U2uvdTR4tPWDjU/9ykKKyc/0UVN62ZnHgX2/aAU=",
+     "from an earlier version"},
+    {"{VSP1}4+E0Bxz4T/bKSxlBEiK7PiIvLNSLeyKUbNBD4iRdRVFthaSm9G32ASXWORqEqe1bmuNcKCpuVw==", "hunter2"},
+    {"{VSP1}Ki0t+/5uv7h2jJyG3IZG9K2bBh0XlRDZZyHXqO1bxpQFdHg3Fl7LZYeppHNyuAdhmEAmL4A+X4S3irx9ztyboY/d",
+     "ünïcødé 密码"},
+};
+
 } // namespace
 
 // Turns the Secret Service on for the case, or skips the case where none can run.
@@ -307,7 +389,7 @@ private:
     do {                                                                               \
         if (!serviceRunning())                                                         \
             QSKIP("no dbus-daemon here to run a stand-in Secret Service on");          \
-        SetSecretServiceBusForTesting(busAddress);                                     \
+        SetSystemKeyStoreForTesting(true);                                     \
     } while (false)
 
 class TestSecretProtection : public QObject
@@ -326,6 +408,7 @@ private:
 
     bool startBus();
     bool serviceRunning() const;
+    void plantKeychainKey(const QByteArray &keyText, bool locked = false);
 
 private slots:
     void initTestCase();
@@ -344,6 +427,9 @@ private slots:
     void malformedValuesGiveEmpty_data();
     void malformedValuesGiveEmpty();
     void clearTextIsNowhereOnDisk();
+    void oldValuesStillRead_data();
+    void oldValuesStillRead();
+    void changedOldValuesGiveEmpty();
 
     // the key file
     void keyFileIsCreatedPrivate();
@@ -361,6 +447,9 @@ private slots:
     void lockedServiceFallsBackToTheKeyFile();
     void serviceAskingForAPromptFallsBackToTheKeyFile();
     void lockedCollectionThatUnlocksSilentlyIsUsed();
+    void lockedCollectionFallsBackToTheKeyFile();
+    void keychainThatNeverAnswersFallsBackToTheKeyFile();
+    void keyOfAnEarlierVersionInTheSecretServiceReadsOldValues();
     void busWithoutServiceFallsBackToTheKeyFile();
 };
 
@@ -414,15 +503,39 @@ bool TestSecretProtection::serviceRunning() const
     return !busAddress.isEmpty() && serviceThread && serviceThread->isRunning();
 }
 
+// Leaves a key in the keychain as an earlier run would have: the program stores one, which
+// is then given the wanted key text (and locked with its collection when asked).
+void TestSecretProtection::plantKeychainKey(const QByteArray &keyText, bool locked)
+{
+    QVERIFY(!ProtectSecret(QStringLiteral("plant a key")).isEmpty());
+    {
+        QMutexLocker lock(&service->mutex);
+        QCOMPARE(service->items.size(), 1);
+        FakeSecretService::Item &item = service->items.first();
+        item.secret = keyText.trimmed();
+        item.locked = locked;
+        service->collectionLocked = locked;
+        service->createCalls = 0;
+        service->calls.clear();
+    }
+    SetSystemKeyStoreForTesting(true);  // a new run
+}
+
 void TestSecretProtection::initTestCase()
 {
     qDBusRegisterMetaType<FakeSecret>();
     qDBusRegisterMetaType<StringMap>();
+    qDBusRegisterMetaType<SecretsByItem>();
     dir = new QTemporaryDir();
     QVERIFY(dir->isValid());
     qunsetenv("VISTRELLA_SECRET_KEY_FILE");
-    if (!startBus())
+    // The keychain is reached on the session bus: the private one, never the desktop's.
+    if (!startBus()) {
         qWarning("no private D-Bus: the Secret Service cases are skipped");
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + QFile::encodeName(dir->filePath("no-bus")));
+    } else {
+        qputenv("DBUS_SESSION_BUS_ADDRESS", busAddress.toUtf8());
+    }
 }
 
 void TestSecretProtection::init()
@@ -430,7 +543,7 @@ void TestSecretProtection::init()
     // Each case has a fresh key file place of its own, in a folder not made yet.
     keyFile = dir->filePath(QStringLiteral("config%1/vistrella/password.key").arg(++caseNumber));
     SetSecretKeyFileForTesting(keyFile);
-    SetSecretServiceBusForTesting(QString());
+    SetSystemKeyStoreForTesting(false);
     if (service)
         service->reset();
 }
@@ -438,7 +551,7 @@ void TestSecretProtection::init()
 void TestSecretProtection::cleanup()
 {
     qunsetenv("VISTRELLA_SECRET_KEY_FILE");
-    SetSecretServiceBusForTesting(QString());
+    SetSystemKeyStoreForTesting(false);
     SetSecretKeyFileForTesting(QString());
 }
 
@@ -472,13 +585,16 @@ void TestSecretProtection::emptyStaysEmpty()
 void TestSecretProtection::protectedFormCarriesTheMarker()
 {
     const QString stored = ProtectSecret(QStringLiteral("abc"));
-    QVERIFY(stored.startsWith(QLatin1String("{VSP1}")));
+    QVERIFY(stored.startsWith(QLatin1String("{VSP2}")));
     QVERIFY(IsProtectedSecret(stored));
+    QVERIFY(!IsOldProtectedSecret(stored));
     QVERIFY(!IsProtectedSecret(QStringLiteral("abc")));
+    QVERIFY(IsProtectedSecret(QStringLiteral("{VSP1}abc")));
+    QVERIFY(IsOldProtectedSecret(QStringLiteral("{VSP1}abc")));
     const auto decoded = QByteArray::fromBase64Encoding(stored.mid(6).toLatin1(),
                                                         QByteArray::AbortOnBase64DecodingErrors);
     QVERIFY(decoded);
-    QCOMPARE(decoded.decoded.size(), 16 + 3 + 32);  // nonce, text, tag
+    QCOMPARE(decoded.decoded.size(), 24 + 16 + 3);  // nonce, tag, text
     for (QChar c : stored)
         QVERIFY2(c.unicode() > 32 && c.unicode() < 127, "the stored form is plain ASCII for the ini");
 }
@@ -537,12 +653,19 @@ void TestSecretProtection::everyChangedByteIsDetected()
 
 void TestSecretProtection::malformedValuesGiveEmpty_data()
 {
+    SetSecretKeyFileForTesting(dir->filePath(QStringLiteral("data-rows/password.key")));
     ProtectSecret(QStringLiteral("make the key"));
     const QByteArray packed = packedOf(ProtectSecret(QStringLiteral("hello")));
     QTest::addColumn<QString>("stored");
-    QTest::newRow("marker only") << QStringLiteral("{VSP1}");
-    QTest::newRow("not base64") << QStringLiteral("{VSP1}%%%%");
-    QTest::newRow("too short") << storedOf(QByteArray(47, 'x'));
+    QTest::newRow("marker only") << QStringLiteral("{VSP2}");
+    QTest::newRow("old marker only") << QStringLiteral("{VSP1}");
+    QTest::newRow("not base64") << QStringLiteral("{VSP2}%%%%");
+    QTest::newRow("old, not base64") << QStringLiteral("{VSP1}%%%%");
+    QTest::newRow("too short") << storedOf(QByteArray(39, 'x'));
+    QTest::newRow("old, too short") << (QStringLiteral("{VSP1}") + QString::fromLatin1(QByteArray(47, 'x').toBase64()));
+    QTest::newRow("wrong box") << storedOf(QByteArray(47, 'x'));
+    QTest::newRow("new value under the old marker")
+        << (QStringLiteral("{VSP1}") + QString::fromLatin1(packed.toBase64()));
     QTest::newRow("truncated") << storedOf(packed.left(packed.size() - 1));
     QTest::newRow("extended") << storedOf(packed + 'x');
     QTest::newRow("no tag") << storedOf(packed.left(packed.size() - 32));
@@ -565,6 +688,50 @@ void TestSecretProtection::clearTextIsNowhereOnDisk()
     QDirIterator it(dir->path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext())
         QVERIFY2(!readBytes(it.next()).contains("VerySecret"), qPrintable(it.filePath()));
+}
+
+void TestSecretProtection::oldValuesStillRead_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("clear");
+    for (const OldValue &value : OldValues)
+        QTest::newRow(value.clear) << QString::fromLatin1(value.stored) << QString::fromUtf8(value.clear);
+}
+
+void TestSecretProtection::oldValuesStillRead()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, clear);
+    QVERIFY(IsOldProtectedSecret(stored));
+    // Without the key nothing comes out, and no key is made for it.
+    QCOMPARE(UnprotectSecret(stored), QString());
+    QVERIFY(!QFileInfo::exists(keyFile));
+    QDir().mkpath(QFileInfo(keyFile).absolutePath());
+    writeBytes(keyFile, randomKeyText());
+    QCOMPARE(UnprotectSecret(stored), clear);
+    // Protected anew, it is in the current form, under the same key.
+    const QString renewed = ProtectSecret(clear);
+    QVERIFY(renewed.startsWith(QLatin1String("{VSP2}")));
+    QVERIFY(!IsOldProtectedSecret(renewed));
+    QCOMPARE(readBytes(keyFile), randomKeyText());
+    QCOMPARE(UnprotectSecret(renewed), clear);
+}
+
+void TestSecretProtection::changedOldValuesGiveEmpty()
+{
+    QDir().mkpath(QFileInfo(keyFile).absolutePath());
+    writeBytes(keyFile, randomKeyText());
+    const QString stored = QString::fromLatin1(OldValues[0].stored);
+    const QByteArray packed = QByteArray::fromBase64(stored.mid(6).toLatin1());
+    QCOMPARE(UnprotectSecret(stored), QString::fromUtf8(OldValues[0].clear));
+    for (int i = 0; i < packed.size(); ++i) {
+        QByteArray changed = packed;
+        changed[i] = char(changed.at(i) ^ 0x01);
+        QCOMPARE(UnprotectSecret(QStringLiteral("{VSP1}") + QString::fromLatin1(changed.toBase64())),
+                 QString());
+    }
+    // The old value's bytes under the new marker are no box of the current form.
+    QCOMPARE(UnprotectSecret(QStringLiteral("{VSP2}") + stored.mid(6)), QString());
 }
 
 // ---------------------------------------------------------------- the key file
@@ -671,16 +838,18 @@ void TestSecretProtection::keyIsKeptInTheSecretService()
         QMutexLocker lock(&service->mutex);
         QCOMPARE(service->items.size(), 1);
         const FakeSecretService::Item &item = service->items.first();
-        QCOMPARE(item.attributes.value("application"), QStringLiteral("vistrella"));
-        QCOMPARE(item.attributes.value("xdg:schema"), QStringLiteral("net.vistrella.PasswordKey"));
+        // The keychain entry names the program and the key.
+        QVERIFY(item.attributes.values().contains(QStringLiteral("vistrella")));
+        QVERIFY(item.attributes.values().contains(QStringLiteral("password-key")));
         QCOMPARE(QByteArray::fromBase64(item.secret).size(), 32);
         QVERIFY(!item.secret.contains("keyring"));
     }
     QCOMPARE(UnprotectSecret(stored), QStringLiteral("in the keyring"));
     // Only one key is ever made.
     QVERIFY(!ProtectSecret(QStringLiteral("again")).isEmpty());
-    SetSecretServiceBusForTesting(busAddress);  // forget what was found, as a new run would
+    SetSystemKeyStoreForTesting(true);  // forget what was found, as a new run would
     QVERIFY(!ProtectSecret(QStringLiteral("and again")).isEmpty());
+    QCOMPARE(UnprotectSecret(stored), QStringLiteral("in the keyring"));
     QMutexLocker lock(&service->mutex);
     QCOMPARE(service->items.size(), 1);
     QCOMPARE(service->createCalls, 1);
@@ -689,12 +858,12 @@ void TestSecretProtection::keyIsKeptInTheSecretService()
 void TestSecretProtection::keyOfTheSecretServiceIsUsed()
 {
     USE_SECRET_SERVICE();
-    service->addKey(randomKeyText());
+    plantKeychainKey(randomKeyText());
     const QString stored = ProtectSecret(QStringLiteral("with the service's key"));
     QVERIFY(!QFileInfo::exists(keyFile));
     QCOMPARE(service->createCalls, 0);
     // The same key in a key file (service off) reads it: it was the service's key.
-    SetSecretServiceBusForTesting(QString());
+    SetSystemKeyStoreForTesting(false);
     QCOMPARE(UnprotectSecret(stored), QString());
     QDir().mkpath(QFileInfo(keyFile).absolutePath());
     writeBytes(keyFile, randomKeyText());
@@ -723,29 +892,35 @@ void TestSecretProtection::keyFileIsTakenOverByTheSecretService()
 void TestSecretProtection::lockedServiceFallsBackToTheKeyFile()
 {
     USE_SECRET_SERVICE();
-    service->addKey(randomKeyText(), true);
-    service->unlockNeedsPrompt = true;
-    const QString stored = ProtectSecret(QStringLiteral("no prompt"));
+    plantKeychainKey(randomKeyText(), true);
+    service->unlockNeedsPrompt = true;  // and the person dismisses it
+    const QString stored = ProtectSecret(QStringLiteral("keyring locked"));
     QVERIFY(!stored.isEmpty());
     QVERIFY2(QFileInfo::exists(keyFile), "the key file stands in while the keyring is locked");
-    QCOMPARE(service->createCalls, 0);
-    QVERIFY(!service->calls.contains(QStringLiteral("Prompt")));
-    QCOMPARE(UnprotectSecret(stored), QStringLiteral("no prompt"));
+    {
+        // The locked key is neither replaced nor joined by another.
+        QMutexLocker lock(&service->mutex);
+        QCOMPARE(service->items.size(), 1);
+        QCOMPARE(service->items.first().secret, randomKeyText().trimmed());
+    }
+    QCOMPARE(UnprotectSecret(stored), QStringLiteral("keyring locked"));
+    QVERIFY(readBytes(keyFile) != randomKeyText());
 }
 
 void TestSecretProtection::serviceAskingForAPromptFallsBackToTheKeyFile()
 {
     USE_SECRET_SERVICE();
-    service->createNeedsPrompt = true;
+    service->createNeedsPrompt = true;  // and the person dismisses it
     const QString stored = ProtectSecret(QStringLiteral("prompted"));
     QVERIFY(!stored.isEmpty());
     QVERIFY(QFileInfo::exists(keyFile));
     QCOMPARE(service->createCalls, 1);
+    QVERIFY(service->items.isEmpty());
     QCOMPARE(UnprotectSecret(stored), QStringLiteral("prompted"));
     // Without a default collection the same.
     service->reset();
     service->hasDefaultCollection = false;
-    SetSecretServiceBusForTesting(busAddress);
+    SetSystemKeyStoreForTesting(true);
     QCOMPARE(UnprotectSecret(ProtectSecret(QStringLiteral("no collection"))),
              QStringLiteral("no collection"));
     QCOMPARE(service->createCalls, 0);
@@ -763,6 +938,76 @@ void TestSecretProtection::lockedCollectionThatUnlocksSilentlyIsUsed()
     QCOMPARE(UnprotectSecret(stored), QStringLiteral("unlocked"));
 }
 
+void TestSecretProtection::lockedCollectionFallsBackToTheKeyFile()
+{
+    USE_SECRET_SERVICE();
+    service->collectionLocked = true;
+    service->unlockNeedsPrompt = true;  // and the person dismisses it
+    const QString stored = ProtectSecret(QStringLiteral("collection locked"));
+    QVERIFY(!stored.isEmpty());
+    QVERIFY(QFileInfo::exists(keyFile));
+    QVERIFY(service->items.isEmpty());
+    QCOMPARE(UnprotectSecret(stored), QStringLiteral("collection locked"));
+    // Nobody is asked again in the same run.
+    const int prompts = int(service->calls.count(QStringLiteral("Prompt")));
+    QVERIFY(prompts > 0);
+    QCOMPARE(UnprotectSecret(ProtectSecret(QStringLiteral("again"))), QStringLiteral("again"));
+    QCOMPARE(service->calls.count(QStringLiteral("Prompt")), prompts);
+    // Once the collection is open again, the key file's key moves into it (a new run).
+    service->collectionLocked = false;
+    service->unlockNeedsPrompt = false;
+    SetSystemKeyStoreForTesting(true);
+    const QString later = ProtectSecret(QStringLiteral("later"));
+    {
+        QMutexLocker lock(&service->mutex);
+        QCOMPARE(service->items.size(), 1);
+        QCOMPARE(service->items.first().secret, readBytes(keyFile).trimmed());
+    }
+    QCOMPARE(UnprotectSecret(stored), QStringLiteral("collection locked"));
+    QCOMPARE(UnprotectSecret(later), QStringLiteral("later"));
+}
+
+void TestSecretProtection::keychainThatNeverAnswersFallsBackToTheKeyFile()
+{
+    USE_SECRET_SERVICE();
+    service->holdAnswers = true;
+    // The wait for the keychain is bounded: the key file stands in.
+    const QString stored = ProtectSecret(QStringLiteral("nobody answers"));
+    QVERIFY(!stored.isEmpty());
+    QVERIFY(QFileInfo::exists(keyFile));
+    {
+        QMutexLocker lock(&service->mutex);
+        QVERIFY(!service->held.isEmpty());
+    }
+    service->releaseHeldAnswers();
+    QCOMPARE(UnprotectSecret(stored), QStringLiteral("nobody answers"));
+    QVERIFY(service->items.isEmpty());
+}
+
+void TestSecretProtection::keyOfAnEarlierVersionInTheSecretServiceReadsOldValues()
+{
+    USE_SECRET_SERVICE();
+    // An earlier version kept its key in an item of its own, and no key file.
+    service->addKey(randomKeyText());
+    const OldValue &old = OldValues[1];
+    QCOMPARE(UnprotectSecret(QString::fromLatin1(old.stored)), QString::fromUtf8(old.clear));
+    QVERIFY(!QFileInfo::exists(keyFile));
+    // Protected anew, the value is in the current form under the keychain's key.
+    const QString renewed = ProtectSecret(QString::fromUtf8(old.clear));
+    QVERIFY(renewed.startsWith(QLatin1String(SecretMarker)));
+    QCOMPARE(UnprotectSecret(renewed), QString::fromUtf8(old.clear));
+    {
+        QMutexLocker lock(&service->mutex);
+        QCOMPARE(service->items.size(), 2);
+    }
+    // The earlier item serves old values only: without it the renewed value still reads.
+    service->removeEarlierKeys();
+    SetSystemKeyStoreForTesting(true);  // a new run
+    QCOMPARE(UnprotectSecret(QString::fromLatin1(old.stored)), QString());
+    QCOMPARE(UnprotectSecret(renewed), QString::fromUtf8(old.clear));
+    QVERIFY(!QFileInfo::exists(keyFile));
+}
+
 void TestSecretProtection::busWithoutServiceFallsBackToTheKeyFile()
 {
     if (!serviceRunning())
@@ -773,7 +1018,7 @@ void TestSecretProtection::busWithoutServiceFallsBackToTheKeyFile()
         [] { QDBusConnection(QStringLiteral("fake-secrets")).unregisterService(
                  QStringLiteral("org.freedesktop.secrets")); },
         Qt::BlockingQueuedConnection);
-    SetSecretServiceBusForTesting(busAddress);
+    SetSystemKeyStoreForTesting(true);
     const QString stored = ProtectSecret(QStringLiteral("no service"));
     QMetaObject::invokeMethod(
         service,

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -141,6 +142,7 @@ private slots:
     void storedPasswordNeverHoldsTheClearText();
     void emptyPasswordIsStoredEmpty();
     void tamperedPasswordReadsEmpty();
+    void passwordOfAnEarlierVersionIsProtectedAnew();
     void passwordFromAnotherKeyReadsEmpty();
     void keyFileIsPrivate();
     void passwordThatCannotBeProtectedIsNotStored();
@@ -751,7 +753,7 @@ void TestSettingsFile::clearTextPasswordIsReadAsIs()
     QVERIFY(WritePassword(ini, ReadPassword(ini)));
     const QByteArray text = readBytes(path);
     QVERIFY(!text.contains("s3cret"));
-    QVERIFY(text.contains("password={VSP1}"));
+    QVERIFY(text.contains("password=" + QByteArray(SecretMarker)));
     QCOMPARE(ReadPassword(ini), QStringLiteral("s3cret pass"));
     QCOMPARE(ini.ReadString("login", "username", QString()), QStringLiteral("ann"));
 }
@@ -815,6 +817,48 @@ void TestSettingsFile::tamperedPasswordReadsEmpty()
     QCOMPARE(ReadPassword(ini), QString());
     QVERIFY(ini.WriteString("login", "password", QStringLiteral("{VSP1}") + stored.right(20)));
     QCOMPARE(ReadPassword(ini), QString());
+}
+
+void TestSettingsFile::passwordOfAnEarlierVersionIsProtectedAnew()
+{
+    // The key an earlier version made, and a password it protected with it.
+    const QString ownKeyFile = SecretKeyFilePath();
+    const QString earlierKeyFile = dir->filePath(QStringLiteral("earlier-config/password.key"));
+    QDir().mkpath(QFileInfo(earlierKeyFile).absolutePath());
+    writeBytes(earlierKeyFile, "CzBVep/E6Q4zWH2ix+wRNluApcrvFDleg6jN8hc8YYY=\n");
+    SetSecretKeyFileForTesting(earlierKeyFile);
+    const auto restoreKeyFile = qScopeGuard([&] { SetSecretKeyFileForTesting(ownKeyFile); });
+    const QByteArray old = "{VSP1}4+E0Bxz4T/bKSxlBEiK7PiIvLNSLeyKUbNBD4iRdRVFthaSm9G32ASXWORqEqe1bmuNcKCpuVw==";
+    const QByteArray before = "[login]\nusername=ann\npassword=" + old + "\n[main]\naot=1\n";
+    writeBytes(path, before);
+
+    // Read only, the file stays as it is.
+    const TIniFile readOnly(path);
+    QCOMPARE(ReadPassword(readOnly), QStringLiteral("hunter2"));
+    QCOMPARE(readBytes(path), before);
+
+    // Read from a file that can be written, the password is written back in the current form.
+    TIniFile ini(path);
+    QCOMPARE(ReadPassword(ini), QStringLiteral("hunter2"));
+    const QString renewed = ini.ReadString("login", "password", QString());
+    QVERIFY(renewed.startsWith(QLatin1String(SecretMarker)));
+    QVERIFY(!IsOldProtectedSecret(renewed));
+    QCOMPARE(ini.ReadString("login", "username", QString()), QStringLiteral("ann"));
+    QCOMPARE(ini.ReadBool("main", "aot", false), true);
+    QVERIFY(!readBytes(path).contains("hunter2"));
+    // Once: the current form is left as it is.
+    QCOMPARE(ReadPassword(ini), QStringLiteral("hunter2"));
+    QCOMPARE(ini.ReadString("login", "password", QString()), renewed);
+    QCOMPARE(ReadPassword(TIniFile(path)), QStringLiteral("hunter2"));
+
+    // An earlier value that cannot be read is kept as it stands.
+    QByteArray changed = old;
+    changed[10] = changed.at(10) == 'A' ? 'B' : 'A';
+    const QByteArray broken = "[login]\npassword=" + changed + "\n";
+    writeBytes(path, broken);
+    TIniFile brokenIni(path);
+    QCOMPARE(ReadPassword(brokenIni), QString());
+    QCOMPARE(readBytes(path), broken);
 }
 
 void TestSettingsFile::passwordFromAnotherKeyReadsEmpty()
