@@ -6,6 +6,7 @@ Row {
     Repeater {
         model: [["\u2191\u2193", "select"], ["Enter", "open"], ["Backspace", "back"], ["F", "fullscreen"]]
         delegate: Row {
+            id: hint
             required property var modelData
             spacing: 5
             Rectangle {
@@ -15,9 +16,9 @@ Row {
                 color: "#1a2233"
                 border.width: 1
                 border.color: "#2b3952"
-                Label { id: keyCap; anchors.centerIn: parent; text: modelData[0]; font.pixelSize: 9; color: Theme.text2 }
+                Label { id: keyCap; anchors.centerIn: parent; text: hint.modelData[0]; font.pixelSize: 9; color: Theme.text2 }
             }
-            Label { anchors.verticalCenter: parent.verticalCenter; text: modelData[1]; font.pixelSize: 10; color: Theme.text3 }
+            Label { anchors.verticalCenter: parent.verticalCenter; text: hint.modelData[1]; font.pixelSize: 10; color: Theme.text3 }
         }
     }
 }

@@ -36,7 +36,6 @@ public:
     void post(const QUrl &url, const QByteArray &body, const QByteArray &contentType, int timeoutMs);
     void get(const QUrl &url, int timeoutMs);
     void cancel();
-    bool busy() const { return !reply_.isNull(); }
 
     // A POST whose answer nobody reads.
     void postAside(const QUrl &url, const QByteArray &body, const QByteArray &contentType);
