@@ -1,5 +1,7 @@
 #include "flash/ShockwaveFlashEx.h"
 
+#include "flash/MenuNavigator.h"
+
 #include "platform/ProgramError.h"
 #include "settings/SiteHosts.h"
 #include "platform/Dialogs.h"
@@ -19,11 +21,10 @@
 
 namespace {
 
-// The menu reads its list files beside itself with XMLHttpRequest, which reads local
-// files only when this is set before the first engine exists. Writing local files stays off.
-QWidget *allowSceneFileReads(QWidget *parent)
+// The types the scenes import are known before the first scene is compiled.
+QWidget *registerSceneTypes(QWidget *parent)
 {
-    qputenv("QML_XHR_ALLOW_FILE_READ", "1");
+    RegisterMenuSceneTypes();
     return parent;
 }
 
@@ -105,7 +106,7 @@ void TMovieBridge::fsCommand(const QString &command, const QString &argument)
 // ---------------------------------------------------------------- the control
 
 TShockwaveFlashEx::TShockwaveFlashEx(QWidget *parent)
-    : QQuickWidget(allowSceneFileReads(parent))
+    : QQuickWidget(registerSceneTypes(parent))
 {
     // The host opens its own menu on the right release; no context menu event may
     // reach this control or travel on to its parents.
