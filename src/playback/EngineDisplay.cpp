@@ -26,7 +26,7 @@ void TMainForm::ShowEngineState()
     const TEngineState state = c->engineState;
     time->setText(EngineStateText(state));
     if (state == esPlaying) {
-        layoutPending = true;
+        skinLayout().setPending(true);
         c->ChangeOsdLevel(0);
         SetVolume(volumeLevel);
         ShowPlaySymbol(true);

@@ -31,7 +31,7 @@ void TMainForm::PlayOnEngine(const QString &address)
     if (mediaKind == QLatin1String("flv"))
         mediaKind = QStringLiteral("stop");
     time->setToolTip(QString());
-    layoutPending = true;
+    skinLayout().setPending(true);
     StartEngineRun(address);
     Shape1->raise();
     videopanel->raise();
@@ -48,5 +48,5 @@ void TMainForm::StartEngineRun(const QString &address)
     c->resetTrackIds = true;
     c->StartEngine();
     HideMenuPlayer();
-    layoutPending = false;
+    skinLayout().setPending(false);
 }

@@ -150,7 +150,7 @@ void TMainForm::playFlv(QString address)
     flvplayer->setMovie(PlayerMovieFile);
     flvplayer->SetVariable(QStringLiteral("url"), address);
     flvplayer->SetVariable(QStringLiteral("playurl"), address);
-    flvplayer->SetVariable(QStringLiteral("fullscreen"), fullscreen ? QStringLiteral("true") : QStringLiteral("false"));
+    flvplayer->SetVariable(QStringLiteral("fullscreen"), fullscreenControl().isOn() ? QStringLiteral("true") : QStringLiteral("false"));
     // The new video plays at the volume the sliders show, as the engine's runs do.
     flvplayer->SetVariable(QStringLiteral("cmdSetVol"), QString::number(volumeLevel));
     videopanel->show();

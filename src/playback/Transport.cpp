@@ -59,7 +59,7 @@ void TMainForm::Button2Click()
     Player->show();
     flvplayer->hide();
     ResetAspect();
-    if (fullscreen)
+    if (fullscreenControl().isOn())
         SetFullscreen(false);
     if (mediaKind == QLatin1String("flv")) {
         volume->hide();
@@ -70,7 +70,7 @@ void TMainForm::Button2Click()
         PlaceVolumeAndClose();
         time->setText(QStringLiteral("Stopped"));
         time2->setText(QStringLiteral("Stopped"));
-        layoutPending = true;
+        skinLayout().setPending(true);
     }
     mediaKind = QStringLiteral("stop");
     pbar->setPixmap(windowedBar_.empty);
@@ -82,7 +82,7 @@ void TMainForm::Button2Click()
     videopanel->show();
     Player->setGeometry(0, 0, width() - 6, videoAreaHeight());
     Player->setFocus();
-    layoutPending = true;
+    skinLayout().setPending(true);
 }
 
 void TMainForm::FlashVideoFailed(const QString &reason)
