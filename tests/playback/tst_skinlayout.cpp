@@ -33,6 +33,8 @@ struct SkinFixture {
         w.window = &window;
         w.Panel4 = child(&window);
         w.Image8 = child(w.Panel4);
+        // Made before the bars, which would cover it if the layout did not raise it.
+        w.sizer = child(&window, Grip);
         w.topbar = child(&window);
         w.topbar->setFixedHeight(BarHeight);
         w.Image11 = child(w.topbar);
@@ -50,7 +52,6 @@ struct SkinFixture {
         surface = child(w.videopanel);
         w.Player = child(w.videopanel);
         w.flvplayer = child(w.videopanel);
-        w.sizer = child(&window, Grip);
         // The pop-ups are windows of their own.
         const auto popup = [&](QSize size) {
             auto *p = new QWidget(&window, Qt::Tool | Qt::FramelessWindowHint);
