@@ -8,9 +8,9 @@
 #include "engine/EngineHost.h"
 #include "playback/FullscreenControl.h"
 #include "playback/SeekBars.h"
+#include "playback/SiteLinks.h"
 #include "playback/SkinLayout.h"
 #include "playback/WindowChrome.h"
-#include "playback/SiteLinks.h"
 
 class Core;
 class TIniFile;
