@@ -60,7 +60,7 @@ void TMainForm::Button2Click()
     Player->show();
     flvplayer->hide();
     ResetAspect();
-    if (fullscreen)
+    if (fullscreenControl().isOn())
         SetFullscreen(false);
     if (mediaKind() == MediaKind::Flv) {
         volume->hide();
@@ -71,7 +71,7 @@ void TMainForm::Button2Click()
         PlaceVolumeAndClose();
         time->setText(QStringLiteral("Stopped"));
         time2->setText(QStringLiteral("Stopped"));
-        layoutPending = true;
+        skinLayout().setPending(true);
     }
     router().SetMediaKind(MediaKind::Stop);
     pbar->setPixmap(windowedBar_.empty);
@@ -83,7 +83,7 @@ void TMainForm::Button2Click()
     videopanel->show();
     Player->setGeometry(0, 0, width() - 6, videoAreaHeight());
     Player->setFocus();
-    layoutPending = true;
+    skinLayout().setPending(true);
 }
 
 void TMainForm::FlashVideoFailed(const QString &reason)

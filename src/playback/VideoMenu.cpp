@@ -14,7 +14,7 @@ void TMainForm::UpdateVideoMenu()
     const bool flashPlays = mediaKind() == MediaKind::Flv;
 
     // The same test the fullscreen switch makes; in fullscreen the way back stays.
-    fullscreen1->setVisible(fullscreen || engineShows || flashPlays);
+    fullscreen1->setVisible(fullscreenControl().isOn() || engineShows || flashPlays);
 
     bool audioItems = AudioTrack01->isVisible();
     for (QAction *item : AudioTrack)

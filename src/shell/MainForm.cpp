@@ -49,6 +49,7 @@ TMainForm::TMainForm(QWidget *parent)
     mousetimer->setObjectName(QStringLiteral("mousetimer"));
     mousetimer->setInterval(1000);
     connect(mousetimer, &QTimer::timeout, this, &TMainForm::mousetimerTimer);
+    BuildLayoutControllers();
 
     IdHTTP2 = new TPageClient(this);
     IdHTTP2->onRedirect = [this](const QString &destination) { IdHTTP2Redirect(destination); };

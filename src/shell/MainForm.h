@@ -7,8 +7,11 @@
 
 #include "engine/EngineHost.h"
 #include "playback/MediaKind.h"
+#include "playback/FullscreenControl.h"
 #include "playback/SeekBars.h"
 #include "playback/SiteLinks.h"
+#include "playback/SkinLayout.h"
+#include "playback/WindowChrome.h"
 
 class Core;
 class TIniFile;
@@ -126,14 +129,20 @@ public:
     // Which player is active, as the router last set it.
     MediaKind mediaKind() const;
 
-    // --- fullscreen (playback/Fullscreen.cpp)
+    // --- skin layout, fullscreen and window chrome: forwarders to the controllers below
+    // (shell/MainFormLayout.cpp)
+    TSkinLayout &skinLayout() const { return *skinLayout_; }
+    TFullscreenControl &fullscreenControl() const { return *fullscreenControl_; }
+    TWindowChrome &windowChrome() const { return *windowChrome_; }
+
+    // --- fullscreen
     void fullscreen1Click();
     void SetFullscreen(bool on);
     void SetVideoCursor(bool visible);
     // The monitor fullscreen uses: its position in the system's list and its bounds.
     int FullscreenMonitor(QRect &bounds, bool &chosenIsPrimary);
 
-    // --- window chrome (playback/Chrome.cpp)
+    // --- window chrome
     void ResetButtonFrames();
     void VideoMouseMove(QPoint at);
     void VideoClick();
@@ -156,7 +165,7 @@ public:
     // The height of the video area in the normal window: VH.
     int videoAreaHeight() const;
 
-    // --- layout (playback/Layout.cpp)
+    // --- layout
     void ArrangeSkin();
     void LayoutVideo() override;
     void PlaybackEnded() override;
@@ -264,22 +273,11 @@ public:
     QString DownloadTitle;
 
     // --- playback state
-    bool layoutPending = false;
-    bool fullscreen = false;
     int volumeLevel = 100;
     bool flashPaused = false;
     bool seekDragging = false;
     bool volumeDragging = false;
     int loadedWidth = 0;                // loaded part of the windowed seek bar, pixels
-    struct SavedBounds {
-        QRect window;
-        QRect panel;
-    } savedBounds;
-    bool sizing = false;
-    bool barDragging = false;
-    QPoint barDragStart;
-    int idleTicks = 0;
-    QPoint lastPointer;
     // The hidden pictures of the skin: the slider's empty track and its knob.
     QPixmap volumescroll2;
     QPixmap volumescrub;
@@ -292,16 +290,13 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void EnterFullscreen();
-    void LeaveFullscreen();
-    // The skin around the video area: background, bars and grip.
-    QList<QWidget *> chromeWidgets() const;
     void BuildControls();
     void BuildScenes();
     void BuildSeekBars();
     void BuildFullscreenBar();
     void BuildVolume();
     void ConnectChrome();
+    void BuildLayoutControllers();
     void ReadPlayerFields();
     void BuildMenus();
     Core *core() const;
@@ -310,8 +305,9 @@ private:
     SeekBarPictures fullscreenBar_;
     QPixmap playStrip_;
     QPixmap pauseStrip_;
-    QPoint moveOffset_;          // moving the window by a bar, where no system move exists
-    bool moving_ = false;
+    std::unique_ptr<TSkinLayout> skinLayout_;
+    std::unique_ptr<TFullscreenControl> fullscreenControl_;
+    std::unique_ptr<TWindowChrome> windowChrome_;
     bool shown_ = false;
     bool destroyed_ = false;
     // The media router and the engine's display, built with the controls they use.

@@ -39,7 +39,7 @@ void TMainForm::BuildEngineDisplay()
     EngineDisplay::Callbacks callbacks;
     callbacks.core = [this] { return core(); };
     callbacks.optionsDialog = [] { return Forms().OptionsFrm; };
-    callbacks.setLayoutPending = [this](bool on) { layoutPending = on; };
+    callbacks.setLayoutPending = [this](bool on) { skinLayout().setPending(on); };
     callbacks.layoutVideo = [this] { LayoutVideo(); };
     callbacks.applyVolume = [this] { SetVolume(volumeLevel); };
     callbacks.showPlaySymbol = [this](bool pauseSymbol) { ShowPlaySymbol(pauseSymbol); };
@@ -49,7 +49,7 @@ void TMainForm::BuildEngineDisplay()
         pbar->setPixmap(ComposeSeekBar(windowedBar_, 0, 0, WindowedSeekScale().knobLeftFor(percent)));
         pbarfs->setPixmap(ComposeSeekBar(fullscreenBar_, 0, 0, FullscreenSeekScale().knobLeftFor(percent)));
     };
-    callbacks.fullscreen = [this] { return fullscreen; };
+    callbacks.fullscreen = [this] { return fullscreenControl().isOn(); };
     callbacks.leaveFullscreen = [this] { SetFullscreen(false); };
     engineDisplay_ = std::make_unique<EngineDisplay>(widgets, std::move(callbacks));
 }

@@ -27,12 +27,12 @@ void TMainForm::BuildRouter()
     callbacks.getPage = [this](const QString &url) { return IdHTTP2->Get(url); };
     callbacks.postForm = [](const QString &url, const FormFields &fields) { return PostMultipartForm(url, fields); };
     callbacks.playerMovieFile = [this] { return PlayerMovieFile; };
-    callbacks.fullscreen = [this] { return fullscreen; };
+    callbacks.fullscreen = [this] { return fullscreenControl().isOn(); };
     callbacks.volumeLevel = [this] { return volumeLevel; };
     callbacks.resetAspect = [this] { ResetAspect(); };
     callbacks.showPlaySymbol = [this](bool pauseSymbol) { ShowPlaySymbol(pauseSymbol); };
     callbacks.clearFlashPause = [this] { flashPaused = false; };
-    callbacks.setLayoutPending = [this](bool on) { layoutPending = on; };
+    callbacks.setLayoutPending = [this](bool on) { skinLayout().setPending(on); };
     callbacks.hideMenuPlayer = [this] { HideMenuPlayer(); };
     router_ = std::make_unique<MediaRouter>(widgets, std::move(callbacks));
 }

@@ -118,10 +118,10 @@ void TMainForm::PlayerFSCommand(const QString &command, const QString &argument)
     } else if (command == QLatin1String("dofs")) {
         fullscreen1Click();
     } else if (command == QLatin1String("closefs")) {
-        if (fullscreen)
+        if (fullscreenControl().isOn())
             SetFullscreen(false);
     } else if (command == QLatin1String("openfs")) {
-        if (!fullscreen)
+        if (!fullscreenControl().isOn())
             SetFullscreen(true);
     } else if (command == QLatin1String("playItem")) {
         PlayMedia(argument);

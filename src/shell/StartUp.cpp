@@ -210,7 +210,7 @@ void TMainForm::FormDestroy()
         core()->SetHost(nullptr);
     }
     // Whatever played: the geometry saved below is the normal window's, not a monitor's.
-    if (fullscreen)
+    if (fullscreenControl().isOn())
         SetFullscreen(false);
     for (const QString &movie : {MenuMovieFile, PlayerMovieFile}) {
         if (!movie.isEmpty())

@@ -550,10 +550,10 @@ private slots:
         TMainForm *main = program.main();
         startPlaying(program, TestMedia::LongVideoTwoAudio());
         main->fullscreen1Click();
-        QVERIFY(main->fullscreen);
+        QVERIFY(main->fullscreenControl().isOn());
         if (!inFullscreen) {
             main->fullscreen1Click();
-            QVERIFY(!main->fullscreen);
+            QVERIFY(!main->fullscreenControl().isOn());
         }
         program.core()->SendEngineCommand(QStringLiteral("seek 50 1"));
         QVERIFY(reachesPercent(program, 50));
@@ -567,7 +567,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(sentCommands(commands).contains(QStringLiteral("seek %1 1").arg(before)), kLong);
         QCOMPARE(main->engineDisplay().resumePercent(), 0);
         QVERIFY(reachesPercent(program, before));
-        QCOMPARE(main->fullscreen, inFullscreen);
+        QCOMPARE(main->fullscreenControl().isOn(), inFullscreen);
         QCOMPARE(MediaKindText(main->mediaKind()) != QLatin1String("stop"), true);
         QVERIFY(main->Player->isHidden());
         QVERIFY(main->Force431->isChecked());

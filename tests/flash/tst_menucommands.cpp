@@ -440,7 +440,7 @@ private slots:
             main->PlayerFSCommand(command, argument);
         }
         QCOMPARE(MediaKindText(main->mediaKind()), kind);
-        QVERIFY(!main->fullscreen);
+        QVERIFY(!main->fullscreenControl().isOn());
         QVERIFY(!program.core()->EngineRunning());
         QCOMPARE(ReadFile(program.programFolder() + QStringLiteral("data/usertv.xml"))
                      + ReadFile(program.programFolder() + QStringLiteral("data/harddisk.xml")),
@@ -460,11 +460,11 @@ private slots:
         QVERIFY(main->Player->isHidden());
 
         main->PlayerFSCommand(QStringLiteral("openfs"), QStringLiteral("true"));
-        QVERIFY(main->fullscreen);
+        QVERIFY(main->fullscreenControl().isOn());
         main->PlayerFSCommand(QStringLiteral("openfs"), QStringLiteral("true"));   // already: nothing
-        QVERIFY(main->fullscreen);
+        QVERIFY(main->fullscreenControl().isOn());
         main->PlayerFSCommand(QStringLiteral("dofs"), QString());
-        QVERIFY(!main->fullscreen);
+        QVERIFY(!main->fullscreenControl().isOn());
         QTRY_COMPARE(main->geometry(), normal);
 
         main->PlayerFSCommand(QStringLiteral("stop"), QString());

@@ -97,7 +97,7 @@ private slots:
         const QRect panel = w->videopanel->geometry();
 
         QTest::mouseDClick(w->engineSurface, Qt::LeftButton, {}, QPoint(20, 20));
-        QVERIFY(w->fullscreen);
+        QVERIFY(w->fullscreenControl().isOn());
         QTRY_COMPARE_WITH_TIMEOUT(w->geometry(), QRect(0, 0, 1280, 800), kLong);
         QCOMPARE(w->fullscreen1->text(), QStringLiteral("Close Fullscreen"));
         // 320 x 240 on 1280 x 800: height-bound, centred.
@@ -121,7 +121,7 @@ private slots:
         QVERIFY2(near(bar.pixel(175, 56), qRgb(0x0e, 0x13, 0x1d), 20), qPrintable(QColor(bar.pixel(175, 56)).name()));
 
         QTest::keyClick(w, Qt::Key_Escape);
-        QVERIFY(!w->fullscreen);
+        QVERIFY(!w->fullscreenControl().isOn());
         QTRY_COMPARE_WITH_TIMEOUT(w->geometry(), window, kLong);
         QCOMPARE(w->videopanel->geometry(), panel);
         QCOMPARE(w->fullscreen1->text(), QStringLiteral("Go Fullscreen"));
@@ -197,18 +197,18 @@ private slots:
         QCOMPARE(w->videopanel->cursor().shape(), Qt::BlankCursor);
         QCOMPARE(w->engineSurface->cursor().shape(), Qt::BlankCursor);
         // A report without movement is no activity.
-        w->VideoMouseMove(w->lastPointer);
+        w->VideoMouseMove(w->fullscreenControl().lastPointer());
         QVERIFY(w->fullscreenpan->isHidden());
         QTest::mouseMove(w->engineSurface, QPoint(60, 45));
         QTRY_VERIFY_WITH_TIMEOUT(w->fullscreenpan->isVisible(), kLong);
         QCOMPARE(w->videopanel->cursor().shape(), Qt::ArrowCursor);
-        QCOMPARE(w->idleTicks, 0);
+        QCOMPARE(w->fullscreenControl().idleTicks(), 0);
         // Moving over the bar keeps it up.
         w->mousetimerTimer();
         w->mousetimerTimer();
         w->mousetimerTimer();
         QTest::mouseMove(w->Image4, QPoint(300, 50));
-        QTRY_COMPARE_WITH_TIMEOUT(w->idleTicks, 0, kLong);
+        QTRY_COMPARE_WITH_TIMEOUT(w->fullscreenControl().idleTicks(), 0, kLong);
         w->mousetimerTimer();
         QVERIFY(w->fullscreenpan->isVisible());
         w->SetFullscreen(false);
@@ -224,16 +224,16 @@ private slots:
         w->SetFullscreen(true);
         const QPoint start = w->fullscreenpan->pos();
         QTest::mousePress(w->Image4, Qt::LeftButton, {}, QPoint(100, 30));
-        QVERIFY(w->barDragging);
+        QVERIFY(w->fullscreenControl().barDragging());
         // The strip has moved with the bar: the grabbed point is still under the pointer.
         QTest::mouseMove(w->Image4, QPoint(130, 10));
         QCOMPARE(w->fullscreenpan->pos(), start + QPoint(30, -20));
         QTest::mouseRelease(w->Image4, Qt::LeftButton, {}, QPoint(100, 30));
-        QVERIFY(!w->barDragging);
+        QVERIFY(!w->fullscreenControl().barDragging());
         // A move without the button (the window system reports it) leaves the bar where it is.
-        w->idleTicks = 5;
+        w->fullscreenControl().setIdleTicks(5);
         QTest::mouseMove(w->Image4, QPoint(290, 52));
-        QTRY_COMPARE_WITH_TIMEOUT(w->idleTicks, 0, kLong);
+        QTRY_COMPARE_WITH_TIMEOUT(w->fullscreenControl().idleTicks(), 0, kLong);
         QCOMPARE(w->fullscreenpan->pos(), start + QPoint(30, -20));
         w->SetFullscreen(false);
         w->Button2Click();
@@ -267,7 +267,7 @@ private slots:
         const QSize panel = w->videopanel->size();
         // The player scene asks for fullscreen itself.
         w->PlayerFSCommand(QStringLiteral("openfs"), QString());
-        QVERIFY(w->fullscreen);
+        QVERIFY(w->fullscreenControl().isOn());
         QVERIFY(w->flvplayer->isVisible());
         QCOMPARE(w->flvplayer->geometry(), QRect(0, 0, 1280, 800));
         QTRY_COMPARE_WITH_TIMEOUT(w->geometry(), QRect(0, 0, 1280, 800), kLong);
@@ -278,7 +278,7 @@ private slots:
         QCOMPARE(w->flvplayer->visibleRegion().boundingRect(), QRect(0, 0, 1280, 800));
         QCOMPARE(w->flvplayer->scene()->size(), QSizeF(1280, 800));
         w->PlayerFSCommand(QStringLiteral("closefs"), QString());
-        QVERIFY(!w->fullscreen);
+        QVERIFY(!w->fullscreenControl().isOn());
         QTRY_COMPARE_WITH_TIMEOUT(w->geometry(), window, kLong);
         QCOMPARE(w->flvplayer->geometry(), QRect(QPoint(0, 0), panel));
         QVERIFY(w->flvplayer->isVisible());
@@ -310,7 +310,7 @@ private slots:
             startPlaying(program, TestMedia::LongVideoTwoAudio());
             w->fullscreen1Click();
         }
-        QVERIFY(w->fullscreen);
+        QVERIFY(w->fullscreenControl().isOn());
         QTRY_COMPARE_WITH_TIMEOUT(w->geometry(), QRect(0, 0, 1280, 800), kLong);
         const QString ini = program.programFolder() + QStringLiteral("vistrella.ini");
         program.Close();
@@ -354,7 +354,7 @@ private slots:
         QCursor::setPos(away);
         QTRY_COMPARE_WITH_TIMEOUT(QCursor::pos(), away, kLong);
         QCoreApplication::processEvents();
-        w->idleTicks = 0;
+        w->fullscreenControl().setIdleTicks(0);
         for (int tick = 1; tick <= 3; ++tick)
             w->mousetimerTimer();
         QVERIFY(w->fullscreenpan->isVisible());
@@ -404,7 +404,7 @@ private slots:
         const QRect window = w->geometry();
 
         QTest::mouseDClick(w->flvplayer, Qt::LeftButton, {}, w->flvplayer->rect().center());
-        QTRY_VERIFY_WITH_TIMEOUT(w->fullscreen, kLong);
+        QTRY_VERIFY_WITH_TIMEOUT(w->fullscreenControl().isOn(), kLong);
         QTRY_COMPARE_WITH_TIMEOUT(w->geometry(), QRect(0, 0, 1280, 800), kLong);
         if (picture)
             QTRY_VERIFY_WITH_TIMEOUT(qAbs(video->width() - 1280) < 1 && qAbs(video->height() - 720) < 1, kLong);
@@ -425,16 +425,16 @@ private slots:
                      qPrintable(QStringLiteral("%1,%2: %3").arg(at.x()).arg(at.y()).arg(QColor(shot.pixel(at)).name())));
         }
         QTest::mouseDClick(w->flvplayer, Qt::LeftButton, {}, w->flvplayer->rect().center());
-        QTRY_VERIFY_WITH_TIMEOUT(!w->fullscreen, kLong);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->fullscreenControl().isOn(), kLong);
         QTRY_COMPARE_WITH_TIMEOUT(w->geometry(), window, kLong);
         for (const QWidget *part : chrome)
             QVERIFY2(part->isVisible(), qPrintable(part->objectName()));
         // Switched by the host (the F key) and then by a double click: out again.
         QCOMPARE(MediaKindText(w->mediaKind()), QStringLiteral("flv"));
         w->FormKeyDown(Qt::Key_F);
-        QVERIFY(w->fullscreen);
+        QVERIFY(w->fullscreenControl().isOn());
         QTest::mouseDClick(w->flvplayer, Qt::LeftButton, {}, w->flvplayer->rect().center());
-        QTRY_VERIFY_WITH_TIMEOUT(!w->fullscreen, kLong);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->fullscreenControl().isOn(), kLong);
         w->Button2Click();
     }
 
@@ -446,7 +446,7 @@ private slots:
         startPlaying(program, TestMedia::LongVideoTwoAudio());
         w->SetFullscreen(true);
         w->PlaybackEnded();
-        QVERIFY(!w->fullscreen);
+        QVERIFY(!w->fullscreenControl().isOn());
         QTRY_COMPARE_WITH_TIMEOUT(w->geometry(), window, kLong);
         w->Button2Click();
     }

@@ -150,10 +150,10 @@ private slots:
         QCOMPARE(w->videopanel->geometry(), QRect(3, 20, w->width() - 6, VH));
         const QRect before = w->geometry();
         w->fullscreen1Click();
-        QVERIFY(w->fullscreen);
+        QVERIFY(w->fullscreenControl().isOn());
         QVERIFY(w->videopanel->width() > 0);
         w->fullscreen1Click();
-        QVERIFY(!w->fullscreen);
+        QVERIFY(!w->fullscreenControl().isOn());
         QTRY_COMPARE_WITH_TIMEOUT(w->geometry(), before, kLong);
         w->Button2Click();
     }
@@ -167,7 +167,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(w->pos(), QPoint(100, 100), kLong);
         const QPoint grip(5, 5);
         QTest::mousePress(w->sizer, Qt::LeftButton, {}, grip);
-        QVERIFY(w->sizing);
+        QVERIFY(w->skinLayout().isSizing());
         // Dragged 50 right of and 30 below the window's corner: the smallest window.
         QCursor::setPos(w->pos() + QPoint(50, 30));
         QTRY_COMPARE_WITH_TIMEOUT(QCursor::pos(), w->pos() + QPoint(50, 30), kLong);
@@ -193,7 +193,7 @@ private slots:
         QTest::mouseMove(w->sizer, w->sizer->mapFromGlobal(QCursor::pos()));
         QTRY_COMPARE_WITH_TIMEOUT(w->size(), QSize(607, 307), kLong);
         QTest::mouseRelease(w->sizer, Qt::LeftButton, {}, w->sizer->mapFromGlobal(QCursor::pos()));
-        QVERIFY(!w->sizing);
+        QVERIFY(!w->skinLayout().isSizing());
         // Moves without the grip held change nothing.
         QCursor::setPos(w->pos() + QPoint(700, 500));
         QTest::mouseMove(w->sizer, QPoint(3, 3));
@@ -281,7 +281,7 @@ private slots:
         QTest::mouseDClick(w->videopanel, Qt::LeftButton, {}, QPoint(20, 20));
         w->VideoDoubleClick();
         w->FormKeyDown(Qt::Key_F);
-        QVERIFY(!w->fullscreen);
+        QVERIFY(!w->fullscreenControl().isOn());
         QCOMPARE(w->geometry(), before);
         QVERIFY(w->fullscreenpan->isHidden());
     }

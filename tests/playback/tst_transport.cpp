@@ -179,7 +179,7 @@ private slots:
             QTest::keyClick(w->Player, key);
         QVERIFY(!w->flashPaused);
         QCOMPARE(w->time->text(), before);
-        QVERIFY(!w->fullscreen);
+        QVERIFY(!w->fullscreenControl().isOn());
         QVERIFY(w->flvplayer->GetVariable(QStringLiteral("cmdSkip5fw")).isEmpty());
         // The menu's own keys still work there: Down moves its highlight.
         QObject *menu = w->Player->scene();
