@@ -28,7 +28,7 @@ void TMainForm::ShowEngineState()
     if (state == esPlaying) {
         layoutPending = true;
         c->ChangeOsdLevel(0);
-        SetVolume(volumeLevel);
+        SetVolume(volumeControl().level());
         ShowPlaySymbol(true);
         if (TOptionsFrm *options = Forms().OptionsFrm) {
             const auto send = [this](const char *name, const QSlider *slider) {
@@ -68,12 +68,12 @@ void TMainForm::ShowEnginePosition()
 void TMainForm::ShowEngineProgress()
 {
     Core *c = core();
-    if (seekDragging || !c)
+    if (seekBarControl().dragging() || !c)
         return;
     const int x1 = WindowedSeekScale().knobLeftFor(c->percentPosition);
     const int x2 = FullscreenSeekScale().knobLeftFor(c->percentPosition);
-    pbar->setPixmap(ComposeSeekBar(windowedBar_, 0, 0, x1));
-    pbarfs->setPixmap(ComposeSeekBar(fullscreenBar_, 0, 0, x2));
+    pbar->setPixmap(ComposeSeekBar(seekBarControl().windowedPictures(), 0, 0, x1));
+    pbarfs->setPixmap(ComposeSeekBar(seekBarControl().fullscreenPictures(), 0, 0, x2));
 }
 
 void TMainForm::RefreshEnginePosition()

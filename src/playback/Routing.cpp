@@ -138,7 +138,7 @@ void TMainForm::playFlv(QString address)
     playbackNotice->hide();
     time->setToolTip(QString());
     // Every video starts playing, whatever the one before was left at.
-    flashPaused = false;
+    transportControl().Reset();
     flvplayer->show();
     flvplayer->raise();
     flvplayer->update();
@@ -152,7 +152,7 @@ void TMainForm::playFlv(QString address)
     flvplayer->SetVariable(QStringLiteral("playurl"), address);
     flvplayer->SetVariable(QStringLiteral("fullscreen"), fullscreen ? QStringLiteral("true") : QStringLiteral("false"));
     // The new video plays at the volume the sliders show, as the engine's runs do.
-    flvplayer->SetVariable(QStringLiteral("cmdSetVol"), QString::number(volumeLevel));
+    flvplayer->SetVariable(QStringLiteral("cmdSetVol"), QString::number(volumeControl().level()));
     videopanel->show();
     ShowPlaySymbol(true);
     mediaKind = QStringLiteral("flv");

@@ -6,8 +6,12 @@
 #include <memory>
 
 #include "engine/EngineHost.h"
-#include "playback/SeekBars.h"
+#include "playback/PlayerSceneBridge.h"
+#include "playback/SeekBarControl.h"
 #include "playback/SiteLinks.h"
+#include "playback/TransportControl.h"
+#include "playback/VideoMenuControl.h"
+#include "playback/VolumeControl.h"
 
 class Core;
 class TIniFile;
@@ -60,7 +64,15 @@ public:
     // A fresh native surface for the engine, made under the window as it is now.
     void BuildEngineSurface();
 
-    // --- transport (playback/Transport.cpp)
+    // --- transport, the video menu, seek bars, volume and the player scene's tick
+    // (playback/TransportControl, VideoMenuControl, SeekBarControl, VolumeControl,
+    // PlayerSceneBridge; the handlers below forward to them: shell/MainFormTransport.cpp)
+    TransportControl &transportControl() { return *transport_; }
+    VideoMenuControl &videoMenuControl() { return *videoMenu_; }
+    SeekBarControl &seekBarControl() { return *seekBars_; }
+    const SeekBarControl &seekBarControl() const { return *seekBars_; }
+    VolumeControl &volumeControl() { return *volume_; }
+    PlayerSceneBridge &playerSceneBridge() { return *playerScene_; }
     void Button1Click();
     void Button2Click();
     void SetVolume(int level);
@@ -74,8 +86,7 @@ public:
     void FlashVideoFailed(const QString &reason);
     void ResetAspect();                      // "Automatic Aspect", for the menu and the engine
     void UpdateVideoMenu();                  // PopupMenu1 offers what applies to what plays
-
-    // --- seek bars and volume sliders (playback/SeekHandlers.cpp)
+    // seek bars and volume sliders
     void pbarMouseDown();
     void pbarMouseMove(int x);
     void pbarMouseUp(int x);
@@ -149,7 +160,7 @@ public:
     void ArrangeSkin();
     void LayoutVideo() override;
     void PlaybackEnded() override;
-    void Timer2Timer();
+    void Timer2Timer();   // the player-scene bridge's tick
     void mousetimerTimer();
     void ShowLogWindow1Click();
 
@@ -256,12 +267,7 @@ public:
     QString mediaKind;
     bool layoutPending = false;
     bool fullscreen = false;
-    int volumeLevel = 100;
-    bool flashPaused = false;
-    bool seekDragging = false;
-    bool volumeDragging = false;
     int resumePercent = 0;
-    int loadedWidth = 0;                // loaded part of the windowed seek bar, pixels
     struct SavedBounds {
         QRect window;
         QRect panel;
@@ -271,9 +277,6 @@ public:
     QPoint barDragStart;
     int idleTicks = 0;
     QPoint lastPointer;
-    // The hidden pictures of the skin: the slider's empty track and its knob.
-    QPixmap volumescroll2;
-    QPixmap volumescrub;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -292,16 +295,18 @@ private:
     void BuildSeekBars();
     void BuildFullscreenBar();
     void BuildVolume();
+    // The transport's controllers, given their widgets (shell/MainFormTransport.cpp).
+    void BuildTransport();
     void ConnectChrome();
-    void ReadPlayerFields();
     void BuildMenus();
     Core *core() const;
 
     QList<RedirectAction> pendingRedirects_;
-    SeekBarPictures windowedBar_;
-    SeekBarPictures fullscreenBar_;
-    QPixmap playStrip_;
-    QPixmap pauseStrip_;
+    std::unique_ptr<SeekBarControl> seekBars_;
+    std::unique_ptr<VolumeControl> volume_;
+    std::unique_ptr<VideoMenuControl> videoMenu_;
+    std::unique_ptr<TransportControl> transport_;
+    std::unique_ptr<PlayerSceneBridge> playerScene_;
     QPoint moveOffset_;          // moving the window by a bar, where no system move exists
     bool moving_ = false;
     bool shown_ = false;
