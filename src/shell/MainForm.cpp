@@ -37,6 +37,7 @@ TMainForm::TMainForm(QWidget *parent)
     BuildVolume();
     BuildMenus();
     BuildScenes();
+    BuildTransport();
     ConnectChrome();
     BuildRouter();
     BuildEngineDisplay();
@@ -170,13 +171,13 @@ void TMainForm::BuildControls()
     controlspan->setFixedSize(ControlsGroupWidth, ControlBarHeight);
     controlsimg = fixedPicture(controlspan, "controlsimg", QStringLiteral("controlsgroup.svg"),
                                QRect(0, 0, ControlsGroupWidth, ControlBarHeight));
-    playStrip_ = SkinPicture(QStringLiteral("play.svg"), stripSize(PlayFrame));
-    pauseStrip_ = SkinPicture(QStringLiteral("pause.svg"), stripSize(PlayFrame));
-    playbutton = TSkinButton::Create(controlspan, QStringLiteral("playbutton"), playStrip_, QPoint(6, 3));
+    const QPixmap playStrip = SkinPicture(QStringLiteral("play.svg"), stripSize(PlayFrame));
+    const QPixmap pauseStrip = SkinPicture(QStringLiteral("pause.svg"), stripSize(PlayFrame));
+    playbutton = TSkinButton::Create(controlspan, QStringLiteral("playbutton"), playStrip, QPoint(6, 3));
     stopbutton = TSkinButton::Create(controlspan, QStringLiteral("stopbutton"),
                                      SkinPicture(QStringLiteral("stop.svg"), stripSize(PlayFrame)), QPoint(38, 3));
-    playholder = TSkinButton::Create(controlspan, QStringLiteral("playholder"), playStrip_, QPoint(6, 3));
-    pauseholder = TSkinButton::Create(controlspan, QStringLiteral("pauseholder"), pauseStrip_, QPoint(6, 3));
+    playholder = TSkinButton::Create(controlspan, QStringLiteral("playholder"), playStrip, QPoint(6, 3));
+    pauseholder = TSkinButton::Create(controlspan, QStringLiteral("pauseholder"), pauseStrip, QPoint(6, 3));
     playholder->parentWidget()->hide();
     pauseholder->parentWidget()->hide();
     Image1 = fixedPicture(controlspan, "Image1", QStringLiteral("timefield.svg"), QRect(330, 7, 112, 21));
@@ -224,10 +225,6 @@ void TMainForm::BuildSeekBars()
     pbar = new TSkinImage(Panel3);
     pbar->setObjectName(QStringLiteral("pbar"));
     pbar->setGeometry(QRect(QPoint(1, 0), SeekBar));
-    windowedBar_.empty = SkinPicture(QStringLiteral("seek-empty.svg"), SeekBar);
-    windowedBar_.filled = SkinPicture(QStringLiteral("seek-filled.svg"), SeekBar);
-    windowedBar_.knob = SkinPicture(QStringLiteral("seek-knob.svg"), SeekKnob);
-    pbar->setPixmap(windowedBar_.empty);
 }
 
 void TMainForm::BuildFullscreenBar()
@@ -236,7 +233,8 @@ void TMainForm::BuildFullscreenBar()
     // The floating bar of fullscreen; it shows only in fullscreen.
     fullscreenpan = overlayWindow(this, "fullscreenpan", FullscreenBar);
     Image4 = fixedPicture(fullscreenpan, "Image4", QStringLiteral("fsbar.svg"), QRect(QPoint(0, 0), FullscreenBar));
-    fsplay = TSkinButton::Create(fullscreenpan, QStringLiteral("fsplay"), playStrip_, QPoint(24, 15));
+    // The play symbol's strip, as its hidden holder keeps it.
+    fsplay = TSkinButton::Create(fullscreenpan, QStringLiteral("fsplay"), playholder->pixmap(), QPoint(24, 15));
     fsstop = TSkinButton::Create(fullscreenpan, QStringLiteral("fsstop"),
                                  SkinPicture(QStringLiteral("stop.svg"), stripSize(PlayFrame)), QPoint(58, 15));
     pospan = new QWidget(fullscreenpan);
@@ -245,10 +243,6 @@ void TMainForm::BuildFullscreenBar()
     pbarfs = new TSkinImage(pospan);
     pbarfs->setObjectName(QStringLiteral("pbarfs"));
     pbarfs->setGeometry(QRect(QPoint(1, 0), SeekBarFs));
-    fullscreenBar_.empty = SkinPicture(QStringLiteral("seekfs-empty.svg"), SeekBarFs);
-    fullscreenBar_.filled = SkinPicture(QStringLiteral("seekfs-filled.svg"), SeekBarFs);
-    fullscreenBar_.knob = windowedBar_.knob;
-    pbarfs->setPixmap(fullscreenBar_.empty);
     Image14 = fixedPicture(fullscreenpan, "Image14", QStringLiteral("timefield-fs.svg"), QRect(91, 30, 160, 18));
     time2 = new TSkinImage(fullscreenpan);
     time2->setObjectName(QStringLiteral("time2"));
@@ -265,8 +259,6 @@ void TMainForm::BuildFullscreenBar()
 void TMainForm::BuildVolume()
 {
     using namespace SkinSize;
-    volumescroll2 = SkinPicture(QStringLiteral("volume-track.svg"), VolumeTrack);
-    volumescrub = SkinPicture(QStringLiteral("volume-knob.svg"), VolumeKnob);
     const QPixmap popup = SkinPicture(QStringLiteral("volume-popup.svg"), VolumePopup);
     const auto build = [&](const char *name, const char *sliderName, TSkinImage *&slider) {
         QWidget *panel = overlayWindow(this, name, VolumePopup);
@@ -281,8 +273,6 @@ void TMainForm::BuildVolume()
     };
     volume = build("volume", "volumescroll", volumescroll);
     volume2 = build("volume2", "Image7", Image7);
-    // Full volume at start: the knob at the top.
-    DrawVolumeKnob(VolumeKnob.height() / 2);
 }
 
 void TMainForm::BuildMenus()

@@ -6,11 +6,16 @@
 #include <memory>
 
 #include "engine/EngineHost.h"
-#include "playback/MediaKind.h"
 #include "playback/FullscreenControl.h"
+#include "playback/MediaKind.h"
+#include "playback/PlayerSceneBridge.h"
+#include "playback/SeekBarControl.h"
 #include "playback/SeekBars.h"
 #include "playback/SiteLinks.h"
 #include "playback/SkinLayout.h"
+#include "playback/TransportControl.h"
+#include "playback/VideoMenuControl.h"
+#include "playback/VolumeControl.h"
 #include "playback/WindowChrome.h"
 
 class Core;
@@ -71,7 +76,15 @@ public:
     void BuildEngineSurface();
     EngineDisplay &engineDisplay() const { return *engineDisplay_; }
 
-    // --- transport (playback/Transport.cpp)
+    // --- transport, the video menu, seek bars, volume and the player scene's tick
+    // (playback/TransportControl, VideoMenuControl, SeekBarControl, VolumeControl,
+    // PlayerSceneBridge; the handlers below forward to them: shell/MainFormTransport.cpp)
+    TransportControl &transportControl() { return *transport_; }
+    VideoMenuControl &videoMenuControl() { return *videoMenu_; }
+    SeekBarControl &seekBarControl() { return *seekBars_; }
+    const SeekBarControl &seekBarControl() const { return *seekBars_; }
+    VolumeControl &volumeControl() { return *volume_; }
+    PlayerSceneBridge &playerSceneBridge() { return *playerScene_; }
     void Button1Click();
     void Button2Click();
     void SetVolume(int level);
@@ -85,8 +98,7 @@ public:
     void FlashVideoFailed(const QString &reason);
     void ResetAspect();                      // "Automatic Aspect", for the menu and the engine
     void UpdateVideoMenu();                  // PopupMenu1 offers what applies to what plays
-
-    // --- seek bars and volume sliders (playback/SeekHandlers.cpp)
+    // seek bars and volume sliders
     void pbarMouseDown();
     void pbarMouseMove(int x);
     void pbarMouseUp(int x);
@@ -169,7 +181,7 @@ public:
     void ArrangeSkin();
     void LayoutVideo() override;
     void PlaybackEnded() override;
-    void Timer2Timer();
+    void Timer2Timer();   // the player-scene bridge's tick
     void mousetimerTimer();
     void ShowLogWindow1Click();
 
@@ -273,14 +285,6 @@ public:
     QString DownloadTitle;
 
     // --- playback state
-    int volumeLevel = 100;
-    bool flashPaused = false;
-    bool seekDragging = false;
-    bool volumeDragging = false;
-    int loadedWidth = 0;                // loaded part of the windowed seek bar, pixels
-    // The hidden pictures of the skin: the slider's empty track and its knob.
-    QPixmap volumescroll2;
-    QPixmap volumescrub;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -295,19 +299,21 @@ private:
     void BuildSeekBars();
     void BuildFullscreenBar();
     void BuildVolume();
+    // The transport's controllers, given their widgets (shell/MainFormTransport.cpp).
+    void BuildTransport();
     void ConnectChrome();
     void BuildLayoutControllers();
-    void ReadPlayerFields();
     void BuildMenus();
     Core *core() const;
 
-    SeekBarPictures windowedBar_;
-    SeekBarPictures fullscreenBar_;
-    QPixmap playStrip_;
-    QPixmap pauseStrip_;
     std::unique_ptr<TSkinLayout> skinLayout_;
     std::unique_ptr<TFullscreenControl> fullscreenControl_;
     std::unique_ptr<TWindowChrome> windowChrome_;
+    std::unique_ptr<SeekBarControl> seekBars_;
+    std::unique_ptr<VolumeControl> volume_;
+    std::unique_ptr<VideoMenuControl> videoMenu_;
+    std::unique_ptr<TransportControl> transport_;
+    std::unique_ptr<PlayerSceneBridge> playerScene_;
     bool shown_ = false;
     bool destroyed_ = false;
     // The media router and the engine's display, built with the controls they use.

@@ -41,13 +41,13 @@ void TMainForm::BuildEngineDisplay()
     callbacks.optionsDialog = [] { return Forms().OptionsFrm; };
     callbacks.setLayoutPending = [this](bool on) { skinLayout().setPending(on); };
     callbacks.layoutVideo = [this] { LayoutVideo(); };
-    callbacks.applyVolume = [this] { SetVolume(volumeLevel); };
+    callbacks.applyVolume = [this] { SetVolume(volumeControl().level()); };
     callbacks.showPlaySymbol = [this](bool pauseSymbol) { ShowPlaySymbol(pauseSymbol); };
     callbacks.stop = [this] { Button2Click(); };
-    callbacks.seekDragging = [this] { return seekDragging; };
+    callbacks.seekDragging = [this] { return seekBarControl().dragging(); };
     callbacks.showSeekKnobs = [this](int percent) {
-        pbar->setPixmap(ComposeSeekBar(windowedBar_, 0, 0, WindowedSeekScale().knobLeftFor(percent)));
-        pbarfs->setPixmap(ComposeSeekBar(fullscreenBar_, 0, 0, FullscreenSeekScale().knobLeftFor(percent)));
+        pbar->setPixmap(ComposeSeekBar(seekBarControl().windowedPictures(), 0, 0, WindowedSeekScale().knobLeftFor(percent)));
+        pbarfs->setPixmap(ComposeSeekBar(seekBarControl().fullscreenPictures(), 0, 0, FullscreenSeekScale().knobLeftFor(percent)));
     };
     callbacks.fullscreen = [this] { return fullscreenControl().isOn(); };
     callbacks.leaveFullscreen = [this] { SetFullscreen(false); };

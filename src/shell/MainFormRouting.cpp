@@ -28,10 +28,10 @@ void TMainForm::BuildRouter()
     callbacks.postForm = [](const QString &url, const FormFields &fields) { return PostMultipartForm(url, fields); };
     callbacks.playerMovieFile = [this] { return PlayerMovieFile; };
     callbacks.fullscreen = [this] { return fullscreenControl().isOn(); };
-    callbacks.volumeLevel = [this] { return volumeLevel; };
+    callbacks.volumeLevel = [this] { return volumeControl().level(); };
     callbacks.resetAspect = [this] { ResetAspect(); };
     callbacks.showPlaySymbol = [this](bool pauseSymbol) { ShowPlaySymbol(pauseSymbol); };
-    callbacks.clearFlashPause = [this] { flashPaused = false; };
+    callbacks.clearFlashPause = [this] { transportControl().Reset(); };
     callbacks.setLayoutPending = [this](bool on) { skinLayout().setPending(on); };
     callbacks.hideMenuPlayer = [this] { HideMenuPlayer(); };
     router_ = std::make_unique<MediaRouter>(widgets, std::move(callbacks));

@@ -116,10 +116,9 @@ void TMainForm::FormShow()
     reportWriteFailure(BuildPlaylistIndex(data));
     if (core())
         core()->PrepareEngine();
-    volumeLevel = 100;
-    flashPaused = false;
-    seekDragging = false;
-    volumeDragging = false;
+    volume_->Reset();
+    transport_->Reset();
+    seekBars_->Reset();
     ArrangeSkin();
     LayoutVideo();
     LoadMenu();

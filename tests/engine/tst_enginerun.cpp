@@ -192,7 +192,7 @@ private slots:
     {
         ProgramFixture program;
         QSignalSpy commands(program.core(), &Core::commandSent);
-        program.main()->volumeLevel = 40;
+        program.main()->SetVolume(40);
         startPlaying(program, TestMedia::LongVideoTwoAudio());
         QStringList sent;
         for (const QList<QVariant> &args : commands)

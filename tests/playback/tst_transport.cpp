@@ -88,7 +88,7 @@ private slots:
         options->saturation->setValue(20);
         options->contrast->setValue(-10);
         options->brightness->setValue(5);
-        w->volumeLevel = 60;
+        w->SetVolume(60);
         CommandLog commands(program.core());
         startPlaying(program, TestMedia::LongVideoTwoAudio());
         const QStringList expected{QStringLiteral("osd 0"), QStringLiteral("volume 60 1"),
@@ -140,7 +140,7 @@ private slots:
         QTest::keyClick(w, Qt::Key_Space);
         QCOMPARE(var(w, "cmdPause"), QStringLiteral("1"));
         QCOMPARE(w->time->text(), QStringLiteral("Paused..."));
-        QVERIFY(w->flashPaused);
+        QVERIFY(w->transportControl().flashPaused());
         QVERIFY(showsPlaySymbol(w->playbutton, w->playholder));
         QVERIFY(showsPlaySymbol(w->fsplay, w->playholder));
         // Stopped while paused and started again: the new video plays, and the next press
@@ -150,7 +150,7 @@ private slots:
         QCOMPARE(w->time->text(), QStringLiteral("Stopped"));
         QCOMPARE(w->time2->text(), QStringLiteral("Stopped"));
         startFlashVideo(w);
-        QVERIFY(!w->flashPaused);
+        QVERIFY(!w->transportControl().flashPaused());
         QVERIFY(showsPlaySymbol(w->playbutton, w->pauseholder));
         QVERIFY(showsPlaySymbol(w->fsplay, w->pauseholder));
         QObject *stage = w->flvplayer->scene();
@@ -158,7 +158,7 @@ private slots:
         QVERIFY(!stage->property("paused").toBool());
         QTest::keyClick(w, Qt::Key_Space);
         QCOMPARE(w->time->text(), QStringLiteral("Paused..."));
-        QVERIFY(w->flashPaused);
+        QVERIFY(w->transportControl().flashPaused());
         QTRY_VERIFY_WITH_TIMEOUT(stage->property("paused").toBool(), kLong);
         w->Button2Click();
     }
@@ -177,7 +177,7 @@ private slots:
         const QString before = w->time->text();
         for (Qt::Key key : {Qt::Key_Space, Qt::Key_Right, Qt::Key_Left, Qt::Key_Escape})
             QTest::keyClick(w->Player, key);
-        QVERIFY(!w->flashPaused);
+        QVERIFY(!w->transportControl().flashPaused());
         QCOMPARE(w->time->text(), before);
         QVERIFY(!w->fullscreenControl().isOn());
         QVERIFY(w->flvplayer->GetVariable(QStringLiteral("cmdSkip5fw")).isEmpty());
@@ -207,7 +207,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(w->Player->ReadyState(), 4, kLong);
         const QString idle = w->time->text();
         QTest::keyClick(w->Player, Qt::Key_P, Qt::ControlModifier);
-        QVERIFY(!w->flashPaused);
+        QVERIFY(!w->transportControl().flashPaused());
         QCOMPARE(w->time->text(), idle);
 
         startPlaying(program, TestMedia::LongVideoTwoAudio());
@@ -226,7 +226,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(w->flvplayer->hasFocus(), kLong);
         QTest::keyClick(w->flvplayer, Qt::Key_P, Qt::ControlModifier);
         QCOMPARE(var(w, "cmdPause"), QStringLiteral("1"));
-        QVERIFY(w->flashPaused);
+        QVERIFY(w->transportControl().flashPaused());
         w->Button2Click();
     }
 
@@ -320,12 +320,12 @@ private slots:
         TSkinImage *bar = fullscreenBar ? w->pbarfs : w->pbar;
         CommandLog commands(program.core());
         QTest::mousePress(bar, Qt::LeftButton, {}, QPoint(qBound(1, x, 140), 5));
-        QVERIFY(w->seekDragging);
+        QVERIFY(w->seekBarControl().dragging());
         QTest::mouseMove(bar, QPoint(x, 5));
         // Nothing is sent while dragging.
         QCOMPARE(commands.count(), 0);
         QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(x, 5));
-        QVERIFY(!w->seekDragging);
+        QVERIFY(!w->seekBarControl().dragging());
         const QStringList sent = commands.all();
         if (command.isEmpty()) {
             QCOMPARE(sent, QStringList());
@@ -438,10 +438,10 @@ private slots:
         QVERIFY(w->volume->isVisible());
         CommandLog commands(program.core());
         QTest::mousePress(w->volumescroll, Qt::LeftButton, {}, QPoint(4, 20));
-        QVERIFY(w->volumeDragging);
+        QVERIFY(w->volumeControl().dragging());
         QTest::mouseRelease(w->volumescroll, Qt::LeftButton, {}, QPoint(4, y));
-        QVERIFY(!w->volumeDragging);
-        QCOMPARE(w->volumeLevel, level);
+        QVERIFY(!w->volumeControl().dragging());
+        QCOMPARE(w->volumeControl().level(), level);
         QCOMPARE(var(w, "cmdSetVol"), QString::number(level));
         QCOMPARE(commands.all().value(0), QStringLiteral("volume %1 1").arg(level));
         // Both sliders show the knob in the same place.
@@ -460,7 +460,7 @@ private slots:
         clickButton(w->volumebutton);
         QTest::mousePress(w->volumescroll, Qt::LeftButton, {}, QPoint(4, 20));
         QTest::mouseRelease(w->volumescroll, Qt::LeftButton, {}, QPoint(4, 49));
-        QCOMPARE(w->volumeLevel, 0);
+        QCOMPARE(w->volumeControl().level(), 0);
         QTRY_COMPARE_WITH_TIMEOUT(audio->property("volume").toDouble(), 0.0, kLong);
         // The next video starts at the level the sliders show.
         w->Button2Click();
@@ -478,16 +478,16 @@ private slots:
         TMainForm *w = program.main();
         QTest::mousePress(w->volumescroll, Qt::LeftButton, {}, QPoint(4, 20));
         QTest::mouseMove(w->volumescroll, QPoint(4, 10));
-        QCOMPARE(w->volumeLevel, 70);
+        QCOMPARE(w->volumeControl().level(), 70);
         const QImage knobAt10 = w->volumescroll->pixmap().toImage();
         for (int y : {3, 47, -30, 200})
             QTest::mouseMove(w->volumescroll, QPoint(4, y));
-        QCOMPARE(w->volumeLevel, 70);
+        QCOMPARE(w->volumeControl().level(), 70);
         QCOMPARE(w->volumescroll->pixmap().toImage(), knobAt10);
         // Without the button down nothing moves.
         QTest::mouseRelease(w->volumescroll, Qt::LeftButton, {}, QPoint(4, 10));
         QTest::mouseMove(w->volumescroll, QPoint(4, 30));
-        QCOMPARE(w->volumeLevel, 70);
+        QCOMPARE(w->volumeControl().level(), 70);
     }
 
     void volumePopUpsOpenAndClose()
