@@ -34,9 +34,11 @@ class EngineDisplay;
 class EngineSurface;
 class MediaRouter;
 
-// The main window. Its behaviour is spread over the subsystem folders, a file for each
-// area: start-up and shutdown (shell/), the engine's displays, transport, routing and
-// layout (playback/).
+// The main window, where the program is put together: it builds the controls, owns the
+// controllers of playback/ (each with its own state and just the widgets it touches) and
+// wires them to each other. Its handlers keep their familiar names and hand the work on
+// to the controller of their area (shell/MainForm<Area>.cpp); start-up and shutdown and
+// the scenes' command dispatcher live in shell/ itself.
 class TMainForm : public QWidget, public EngineHost
 {
     Q_OBJECT
@@ -115,7 +117,7 @@ public:
     void volumescrollMouseUp(int y);
     void DrawVolumeKnob(int top);
 
-    // --- the scenes' commands (flash/MenuCommands.cpp)
+    // --- the scenes' commands (shell/MenuCommands.cpp)
     void PlayerFSCommand(const QString &command, const QString &argument);
     void AddLocalFile();
     void ShowWizard();
@@ -284,8 +286,6 @@ public:
     QString DownloadAddress;
     QString DownloadTitle;
 
-    // --- playback state
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -303,6 +303,9 @@ private:
     void BuildTransport();
     void ConnectChrome();
     void BuildLayoutControllers();
+    // The media router and the engine's display, built with the controls they use.
+    void BuildRouter();
+    void BuildEngineDisplay();
     void BuildMenus();
     Core *core() const;
 
@@ -314,12 +317,9 @@ private:
     std::unique_ptr<VideoMenuControl> videoMenu_;
     std::unique_ptr<TransportControl> transport_;
     std::unique_ptr<PlayerSceneBridge> playerScene_;
-    bool shown_ = false;
-    bool destroyed_ = false;
-    // The media router and the engine's display, built with the controls they use.
-    void BuildRouter();
-    void BuildEngineDisplay();
     std::unique_ptr<EngineSurface> surface_;
     std::unique_ptr<EngineDisplay> engineDisplay_;
     std::unique_ptr<MediaRouter> router_;
+    bool shown_ = false;
+    bool destroyed_ = false;
 };

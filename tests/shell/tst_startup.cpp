@@ -248,6 +248,30 @@ private slots:
         QVERIFY(Forms().wizzard->CheckBox1->isChecked());
     }
 
+    // A password an earlier version protected is read at start and stored anew in the
+    // current form, under the same key.
+    void aPasswordOfAnEarlierVersionIsProtectedAnewAtStart()
+    {
+        QTemporaryDir folder;
+        QVERIFY(QDir().mkpath(folder.path() + QStringLiteral("/user-key")));
+        QByteArray key(32, '\0');
+        for (int i = 0; i < 32; ++i)
+            key[i] = char(i * 37 + 11);
+        const QString keyFile = folder.path() + QStringLiteral("/user-key/password.key");
+        QVERIFY(WriteFile(keyFile, key.toBase64() + '\n'));
+        QVERIFY(QFile::setPermissions(keyFile, QFile::ReadOwner | QFile::WriteOwner));
+        const QString ini = folder.path() + QStringLiteral("/vistrella.ini");
+        QVERIFY(WriteFile(ini, "[login]\nusername=alice\n"
+                               "password={VSP1}4+E0Bxz4T/bKSxlBEiK7PiIvLNSLeyKUbNBD4iRdRVFthaSm9G32ASXWORqEqe1bmuNcKCpuVw==\n"));
+        BoxRecorder boxes;
+        ProgramFixture program({true, folder.path(), QString()});
+        QCOMPARE(Forms().wizzard->Edit2->text(), QStringLiteral("hunter2"));
+        const QByteArray stored = ReadFile(ini);
+        QVERIFY2(stored.contains("password={VSP2}"), stored.constData());
+        QVERIFY(!stored.contains("{VSP1}"));
+        QVERIFY(!stored.contains("hunter2"));
+    }
+
     void anAdapterBeyondTheMonitorsSelectsThePrimary()
     {
         QTemporaryDir folder;
