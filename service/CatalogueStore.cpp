@@ -1,0 +1,310 @@
+#include "CatalogueStore.h"
+
+#include <QAtomicInteger>
+#include <QDateTime>
+#include <QDir>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace {
+
+// Each step brings the schema from version (index) to version (index + 1).
+const char *const kMigrations[] = {
+    "CREATE TABLE categories ("
+    " id INTEGER PRIMARY KEY,"
+    " parent_id INTEGER REFERENCES categories(id),"
+    " title TEXT NOT NULL,"
+    " picture TEXT NOT NULL DEFAULT '',"
+    " address TEXT UNIQUE)"
+    ";"
+    "CREATE TABLE items ("
+    " id INTEGER PRIMARY KEY,"
+    " category_id INTEGER NOT NULL REFERENCES categories(id),"
+    " filename TEXT NOT NULL,"
+    " picture TEXT NOT NULL DEFAULT '',"
+    " title TEXT NOT NULL,"
+    " duration INTEGER NOT NULL DEFAULT 0,"
+    " rating INTEGER NOT NULL DEFAULT 0,"
+    " site TEXT NOT NULL DEFAULT '')"
+    ";"
+    "CREATE TABLE dead_reports ("
+    " id INTEGER PRIMARY KEY,"
+    " item_id INTEGER NOT NULL REFERENCES items(id),"
+    " client TEXT NOT NULL,"
+    " reported_at TEXT NOT NULL)",
+};
+
+bool exec(QSqlDatabase &db, const QString &sql, QString *error)
+{
+    QSqlQuery q(db);
+    if (!q.exec(sql)) {
+        if (error)
+            *error = q.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+QString likePattern(const QString &text)
+{
+    QString escaped = text;
+    escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
+        .replace(QLatin1Char('%'), QLatin1String("\\%"))
+        .replace(QLatin1Char('_'), QLatin1String("\\_"));
+    return QLatin1Char('%') + escaped + QLatin1Char('%');
+}
+
+} // namespace
+
+CatalogueStore::CatalogueStore()
+{
+    static QAtomicInteger<int> counter;
+    connection_ = QStringLiteral("catalogue-%1").arg(counter.fetchAndAddRelaxed(1));
+}
+
+CatalogueStore::~CatalogueStore()
+{
+    close();
+}
+
+void CatalogueStore::close()
+{
+    if (db_.isValid()) {
+        db_.close();
+        db_ = QSqlDatabase();
+        QSqlDatabase::removeDatabase(connection_);
+    }
+}
+
+bool CatalogueStore::open(const QString &dataFolder, QString *error)
+{
+    close();
+    if (!QDir().mkpath(dataFolder)) {
+        *error = QStringLiteral("cannot create the data folder %1").arg(dataFolder);
+        return false;
+    }
+    db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_);
+    db_.setDatabaseName(QDir(dataFolder).filePath(fileName()));
+    if (!db_.open()) {
+        *error = QStringLiteral("cannot open the database %1: %2").arg(db_.databaseName(), db_.lastError().text());
+        close();
+        return false;
+    }
+    // The driver opens lazily; a file that is not a database shows up on the first read.
+    QString why;
+    if (!exec(db_, QStringLiteral("PRAGMA foreign_keys = ON"), &why)
+        || !exec(db_, QStringLiteral("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)"), &why)
+        || !migrate(&why)) {
+        *error = QStringLiteral("cannot open the database %1: %2").arg(db_.databaseName(), why);
+        close();
+        return false;
+    }
+    return true;
+}
+
+bool CatalogueStore::migrate(QString *error)
+{
+    QSqlQuery q(db_);
+    if (!q.exec(QStringLiteral("SELECT version FROM schema_version"))) {
+        *error = q.lastError().text();
+        return false;
+    }
+    int version = 0;
+    bool haveRow = false;
+    if (q.next()) {
+        version = q.value(0).toInt();
+        haveRow = true;
+    }
+    q.finish();
+    const int target = int(std::size(kMigrations));
+    if (version > target) {
+        *error = QStringLiteral("the database is of a newer schema (%1) than this service knows (%2)")
+                     .arg(version)
+                     .arg(target);
+        return false;
+    }
+    for (; version < target; ++version) {
+        if (!db_.transaction()) {
+            *error = db_.lastError().text();
+            return false;
+        }
+        const QStringList statements = QString::fromLatin1(kMigrations[version]).split(QLatin1Char(';'));
+        for (const QString &sql : statements) {
+            if (!exec(db_, sql, error)) {
+                db_.rollback();
+                return false;
+            }
+        }
+        QSqlQuery set(db_);
+        set.prepare(haveRow ? QStringLiteral("UPDATE schema_version SET version = ?")
+                            : QStringLiteral("INSERT INTO schema_version (version) VALUES (?)"));
+        set.addBindValue(version + 1);
+        if (!set.exec() || !db_.commit()) {
+            *error = set.lastError().text();
+            db_.rollback();
+            return false;
+        }
+        haveRow = true;
+    }
+    return true;
+}
+
+bool CatalogueStore::hasCategories()
+{
+    QSqlQuery q(db_);
+    return q.exec(QStringLiteral("SELECT 1 FROM categories LIMIT 1")) && q.next();
+}
+
+qint64 CatalogueStore::addCategory(qint64 parentId, const QString &title, const QString &picture,
+                                   const QString &address)
+{
+    QSqlQuery q(db_);
+    q.prepare(QStringLiteral("INSERT INTO categories (parent_id, title, picture, address) VALUES (?, ?, ?, ?)"));
+    q.addBindValue(parentId > 0 ? QVariant(parentId) : QVariant(QMetaType::fromType<qint64>()));
+    q.addBindValue(title);
+    q.addBindValue(picture);
+    q.addBindValue(address.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(address));
+    return q.exec() ? q.lastInsertId().toLongLong() : 0;
+}
+
+qint64 CatalogueStore::addItem(qint64 categoryId, const QString &filename, const QString &picture,
+                               const QString &title, int durationSeconds, int rating, const QString &site)
+{
+    QSqlQuery q(db_);
+    q.prepare(QStringLiteral("INSERT INTO items (category_id, filename, picture, title, duration, rating, site)"
+                             " VALUES (?, ?, ?, ?, ?, ?, ?)"));
+    q.addBindValue(categoryId);
+    q.addBindValue(filename);
+    q.addBindValue(picture);
+    q.addBindValue(title);
+    q.addBindValue(durationSeconds);
+    q.addBindValue(rating);
+    q.addBindValue(site);
+    return q.exec() ? q.lastInsertId().toLongLong() : 0;
+}
+
+// The sub-categories, then the items of a category (or of the top when categoryId is empty).
+QList<CatalogueEntry> CatalogueStore::entriesOf(std::optional<qint64> categoryId)
+{
+    QList<CatalogueEntry> entries;
+    QSqlQuery c(db_);
+    c.prepare(categoryId ? QStringLiteral("SELECT id, title, picture, address FROM categories"
+                                          " WHERE parent_id = ? ORDER BY id")
+                         : QStringLiteral("SELECT id, title, picture, address FROM categories"
+                                          " WHERE parent_id IS NULL AND address IS NULL ORDER BY id"));
+    if (categoryId)
+        c.addBindValue(*categoryId);
+    if (c.exec()) {
+        while (c.next()) {
+            CatalogueEntry e;
+            e.isCategory = true;
+            e.id = c.value(3).isNull() ? c.value(0).toString() : c.value(3).toString();
+            e.title = c.value(1).toString();
+            e.picture = c.value(2).toString();
+            entries.append(e);
+        }
+    }
+    if (!categoryId)
+        return entries;
+    QSqlQuery i(db_);
+    i.prepare(QStringLiteral(
+        "SELECT i.id, i.filename, i.picture, i.title, i.duration, i.rating, i.site, c.title, p.title"
+        " FROM items i JOIN categories c ON c.id = i.category_id LEFT JOIN categories p ON p.id = c.parent_id"
+        " WHERE i.category_id = ? ORDER BY i.id"));
+    i.addBindValue(*categoryId);
+    if (i.exec()) {
+        while (i.next()) {
+            CatalogueEntry e;
+            e.id = i.value(0).toString();
+            e.filename = i.value(1).toString();
+            e.picture = i.value(2).toString();
+            e.title = i.value(3).toString();
+            e.duration = i.value(4).toString();
+            e.rating = i.value(5).toString();
+            e.site = i.value(6).toString();
+            // An item of a sub-category names both; one of a top category only the first.
+            e.cat = i.value(8).isNull() ? i.value(7).toString() : i.value(8).toString();
+            e.subcat = i.value(8).isNull() ? QString() : i.value(7).toString();
+            entries.append(e);
+        }
+    }
+    return entries;
+}
+
+std::optional<qint64> CatalogueStore::parentOf(qint64 categoryId, bool *found)
+{
+    QSqlQuery q(db_);
+    q.prepare(QStringLiteral("SELECT parent_id FROM categories WHERE id = ?"));
+    q.addBindValue(categoryId);
+    *found = q.exec() && q.next();
+    if (!*found || q.value(0).isNull())
+        return std::nullopt;
+    return q.value(0).toLongLong();
+}
+
+QList<CatalogueEntry> CatalogueStore::topLevel()
+{
+    return entriesOf(std::nullopt);
+}
+
+std::optional<QList<CatalogueEntry>> CatalogueStore::children(qint64 categoryId)
+{
+    bool found = false;
+    parentOf(categoryId, &found);
+    if (!found)
+        return std::nullopt;
+    return entriesOf(categoryId);
+}
+
+std::optional<QList<CatalogueEntry>> CatalogueStore::listContaining(qint64 categoryId)
+{
+    bool found = false;
+    const std::optional<qint64> parent = parentOf(categoryId, &found);
+    if (!found)
+        return std::nullopt;
+    return entriesOf(parent);
+}
+
+std::optional<QList<CatalogueEntry>> CatalogueStore::siteListing(const QString &address)
+{
+    QSqlQuery q(db_);
+    q.prepare(QStringLiteral("SELECT id FROM categories WHERE address = ?"));
+    q.addBindValue(address);
+    if (!q.exec() || !q.next())
+        return std::nullopt;
+    return entriesOf(q.value(0).toLongLong());
+}
+
+QList<CatalogueEntry> CatalogueStore::search(const QString &text)
+{
+    QList<CatalogueEntry> entries;
+    QSqlQuery q(db_);
+    q.prepare(QStringLiteral("SELECT DISTINCT category_id FROM items WHERE title LIKE ? ESCAPE '\\' ORDER BY category_id"));
+    q.addBindValue(likePattern(text));
+    if (!q.exec())
+        return entries;
+    const QString needle = text;
+    while (q.next()) {
+        for (const CatalogueEntry &e : entriesOf(q.value(0).toLongLong())) {
+            if (!e.isCategory && e.title.contains(needle, Qt::CaseInsensitive))
+                entries.append(e);
+        }
+    }
+    return entries;
+}
+
+bool CatalogueStore::reportDead(qint64 itemId, const QString &client)
+{
+    QSqlQuery known(db_);
+    known.prepare(QStringLiteral("SELECT 1 FROM items WHERE id = ?"));
+    known.addBindValue(itemId);
+    if (!known.exec() || !known.next())
+        return false;
+    QSqlQuery q(db_);
+    q.prepare(QStringLiteral("INSERT INTO dead_reports (item_id, client, reported_at) VALUES (?, ?, ?)"));
+    q.addBindValue(itemId);
+    q.addBindValue(client);
+    q.addBindValue(QDateTime::currentDateTimeUtc().toString(Qt::ISODate));
+    return q.exec();
+}

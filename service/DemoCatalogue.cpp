@@ -1,0 +1,135 @@
+#include "DemoCatalogue.h"
+
+#include "CatalogueStore.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStringList>
+
+namespace {
+
+struct Clip
+{
+    const char *name;      // file name without extension
+    const char *title;
+    const char *source;    // the lavfi picture source
+    int frequency;         // of the tone
+    const char *container; // flv, avi or mp4
+};
+
+// Three seconds each at 160x120: small enough to make in a moment.
+const Clip kClips[] = {
+    {"testcard", "Test Card", "testsrc=size=160x120:rate=15", 440, "flv"},
+    {"mandelbrot", "Mandelbrot Zoom", "mandelbrot=size=160x120:rate=15", 523, "mp4"},
+    {"life", "Game of Life", "life=size=160x120:rate=15:mold=10:ratio=0.2", 330, "avi"},
+    {"cellauto", "Cellular Automaton", "cellauto=size=160x120:rate=15:rule=110", 392, "flv"},
+    {"colourbars", "Colour Bars", "smptebars=size=160x120:rate=15", 660, "avi"},
+    {"spectrum", "Test Pattern Two", "testsrc2=size=160x120:rate=15", 587, "mp4"},
+};
+constexpr int kClipSeconds = 3;
+
+QStringList codecArguments(const QString &container)
+{
+    if (container == QLatin1String("flv"))
+        return {"-c:v", "flv", "-q:v", "6", "-c:a", "libmp3lame", "-ar", "22050", "-b:a", "48k"};
+    if (container == QLatin1String("avi"))
+        return {"-c:v", "mpeg4", "-q:v", "6", "-c:a", "libmp3lame", "-ar", "22050", "-b:a", "48k"};
+    return {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "48k",
+            "-movflags", "+faststart"};
+}
+
+bool runFfmpeg(const QString &ffmpeg, const QStringList &arguments, QString *error)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(ffmpeg, QStringList{"-hide_banner", "-loglevel", "error", "-nostdin", "-y"} + arguments);
+    if (!p.waitForStarted(30000)) {
+        *error = QStringLiteral("cannot run %1: %2").arg(ffmpeg, p.errorString());
+        return false;
+    }
+    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        *error = QStringLiteral("%1 failed: %2").arg(ffmpeg, QString::fromLocal8Bit(p.readAll()).trimmed());
+        p.kill();
+        p.waitForFinished();
+        return false;
+    }
+    return true;
+}
+
+bool makeClip(const QString &ffmpeg, const QDir &media, const Clip &clip, QString *error)
+{
+    const QString file = media.filePath(QStringLiteral("%1.%2").arg(clip.name, clip.container));
+    QStringList args = {"-f", "lavfi", "-i", QString::fromLatin1(clip.source),
+                        "-f", "lavfi", "-i", QStringLiteral("sine=frequency=%1:sample_rate=22050").arg(clip.frequency),
+                        "-t", QString::number(kClipSeconds), "-shortest"};
+    args += codecArguments(QString::fromLatin1(clip.container));
+    args << file;
+    if (!runFfmpeg(ffmpeg, args, error))
+        return false;
+    return runFfmpeg(ffmpeg,
+                     {"-ss", "1", "-i", file, "-frames:v", "1", "-vf", "scale=61:45",
+                      media.filePath(QStringLiteral("%1.jpg").arg(clip.name))},
+                     error);
+}
+
+// A logo is a small still of a test picture; only its presence matters to the menu.
+bool makeLogo(const QString &ffmpeg, const QDir &logos, const QString &fileName, const QString &source,
+              QString *error)
+{
+    return runFfmpeg(ffmpeg, {"-f", "lavfi", "-i", source, "-frames:v", "1", logos.filePath(fileName)}, error);
+}
+
+} // namespace
+
+bool DemoCatalogue::ensure(CatalogueStore &store, const QString &dataFolder, const QString &ffmpeg,
+                           QString *error)
+{
+    if (store.hasCategories())
+        return true;
+    const QDir data(dataFolder);
+    if (!data.mkpath(mediaFolder()) || !data.mkpath(logoFolder())) {
+        *error = QStringLiteral("cannot create the media folders in %1").arg(dataFolder);
+        return false;
+    }
+    const QDir media(data.filePath(mediaFolder()));
+    const QDir logos(data.filePath(logoFolder()));
+    for (const Clip &clip : kClips) {
+        if (!makeClip(ffmpeg, media, clip, error))
+            return false;
+    }
+    const std::pair<const char *, const char *> logoFiles[] = {
+        {"vistrella.png", "testsrc=size=64x32"},  {"demo.png", "smptebars=size=64x32"},
+        {"joox.jpg", "testsrc2=size=64x32"},      {"podnix.jpg", "rgbtestsrc=size=64x32"},
+        {"dailymotion.jpg", "smptehdbars=size=64x32"}, {"youtube.jpg", "color=c=red:size=64x32"},
+    };
+    for (const auto &[file, source] : logoFiles) {
+        if (!makeLogo(ffmpeg, logos, QString::fromLatin1(file), QString::fromLatin1(source), error))
+            return false;
+    }
+
+    const auto add = [&](qint64 category, const Clip &clip, int rating, const QString &site) {
+        const QString file = QStringLiteral("%1.%2").arg(clip.name, clip.container);
+        store.addItem(category, file, QStringLiteral("%1.jpg").arg(clip.name), QString::fromLatin1(clip.title),
+                      kClipSeconds, rating, site);
+    };
+    const QString site = QStringLiteral("vistrella");
+    const qint64 patterns = store.addCategory(0, QStringLiteral("Test Patterns"), QStringLiteral("testcard.jpg"));
+    const qint64 classic = store.addCategory(patterns, QStringLiteral("Classic Cards"), QStringLiteral("colourbars.jpg"));
+    const qint64 fractals = store.addCategory(0, QStringLiteral("Fractals"), QStringLiteral("mandelbrot.jpg"));
+    const qint64 automata = store.addCategory(0, QStringLiteral("Automata"), QStringLiteral("life.jpg"));
+    const qint64 oneDim = store.addCategory(automata, QStringLiteral("One Dimension"), QStringLiteral("cellauto.jpg"));
+    add(patterns, kClips[0], 4, site);
+    add(patterns, kClips[5], 3, site);
+    add(classic, kClips[4], 5, site);
+    add(fractals, kClips[1], 5, site);
+    add(automata, kClips[2], 4, site);
+    add(oneDim, kClips[3], 3, site);
+
+    const qint64 listing = store.addCategory(0, QStringLiteral("Demo Listing"), QString(), listingAddress());
+    const qint64 listed = store.addCategory(listing, QStringLiteral("Moving Pictures"), QStringLiteral("life.jpg"),
+                                            listingAddress() + QStringLiteral("/moving"));
+    add(listed, kClips[2], 4, QStringLiteral("demo"));
+    add(listed, kClips[1], 5, QStringLiteral("demo"));
+    return true;
+}

@@ -1,0 +1,22 @@
+#pragma once
+#include <QHostAddress>
+#include <QString>
+#include <QStringList>
+
+// What the service is told on its command line.
+struct ServiceOptions
+{
+    QHostAddress address = QHostAddress::LocalHost;
+    quint16 port = 8080;
+    QString dataFolder;
+    QString publicUrl;        // how clients reach it; by default http://address:port
+    int latestVersion = 1700; // the number "/version.txt" answers
+    QString ffmpeg = QStringLiteral("ffmpeg");
+    bool demo = true;         // make the demo catalogue at first start
+};
+
+// Reads the arguments (without the program name). On a problem returns false and sets
+// error; on --help returns false with help set.
+bool ParseServiceOptions(const QStringList &arguments, ServiceOptions &options, QString &error, bool &help);
+
+QString ServiceUsage();

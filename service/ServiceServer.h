@@ -1,0 +1,39 @@
+#pragma once
+#include "ServiceOptions.h"
+
+#include <QHttpServer>
+#include <QHttpServerResponse>
+#include <QObject>
+#include <QTcpServer>
+
+class CatalogueStore;
+class QHttpServerRequest;
+class QHttpServerResponder;
+
+// The service's HTTP side: every request goes through one dispatcher that answers it and
+// writes one log line (method, path without its query, status, time taken).
+class ServiceServer : public QObject
+{
+    Q_OBJECT
+public:
+    ServiceServer(const ServiceOptions &options, CatalogueStore &store, QObject *parent = nullptr);
+
+    // Starts listening; false with a reason when the address cannot be had.
+    bool start(QString *error);
+    quint16 port() const { return tcp_.serverPort(); }
+    // The address clients reach the service at, without a trailing slash.
+    QString baseUrl() const { return baseUrl_; }
+    void stop();
+
+private:
+    void dispatch(const QHttpServerRequest &request, QHttpServerResponder &&responder);
+    QHttpServerResponse answer(const QHttpServerRequest &request);
+    QHttpServerResponse menuRequest(const QHttpServerRequest &request);
+    QHttpServerResponse fileFrom(const QString &folder, const QString &encodedName, const QHttpServerRequest &request);
+
+    ServiceOptions options_;
+    CatalogueStore &store_;
+    QTcpServer tcp_;
+    QHttpServer http_;
+    QString baseUrl_;
+};

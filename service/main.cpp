@@ -1,0 +1,94 @@
+// vistrella-service: the web service the player's version check and menu talk to.
+#include "CatalogueStore.h"
+#include "DemoCatalogue.h"
+#include "ServiceOptions.h"
+#include "ServiceServer.h"
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+int stopPipe[2] = {-1, -1};
+
+// Only a write is safe in a signal handler; the event loop does the rest.
+void onStopSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(stopPipe[0], &byte, 1);
+}
+
+void say(FILE *to, const QString &text)
+{
+    std::fputs(text.toLocal8Bit().constData(), to);
+    std::fputc('\n', to);
+    std::fflush(to);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("vistrella-service"));
+
+    ServiceOptions options;
+    QString error;
+    bool help = false;
+    if (!ParseServiceOptions(app.arguments().mid(1), options, error, help)) {
+        if (help) {
+            std::fputs(ServiceUsage().toLocal8Bit().constData(), stdout);
+            return 0;
+        }
+        say(stderr, QStringLiteral("vistrella-service: ") + error);
+        return 2;
+    }
+
+    CatalogueStore store;
+    if (!store.open(options.dataFolder, &error)) {
+        say(stderr, QStringLiteral("vistrella-service: ") + error);
+        return 1;
+    }
+    if (options.demo && !DemoCatalogue::ensure(store, options.dataFolder, options.ffmpeg, &error)) {
+        say(stderr, QStringLiteral("vistrella-service: cannot make the demo catalogue: ") + error);
+        return 1;
+    }
+
+    ServiceServer server(options, store);
+    if (!server.start(&error)) {
+        say(stderr, QStringLiteral("vistrella-service: ") + error);
+        return 1;
+    }
+
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, stopPipe) != 0) {
+        say(stderr, QStringLiteral("vistrella-service: cannot set up signal handling"));
+        return 1;
+    }
+    QSocketNotifier stopNotifier(stopPipe[1], QSocketNotifier::Read);
+    QObject::connect(&stopNotifier, &QSocketNotifier::activated, &app, [&] {
+        char byte;
+        [[maybe_unused]] const ssize_t read = ::read(stopPipe[1], &byte, 1);
+        say(stderr, QStringLiteral("vistrella-service: stopping"));
+        server.stop();
+        QCoreApplication::quit();
+    });
+    struct sigaction action = {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+
+    // The one line a caller reads to learn where the service is.
+    say(stdout, QStringLiteral("listening ") + server.baseUrl());
+
+    const int code = app.exec();
+    store.close();
+    say(stderr, QStringLiteral("vistrella-service: stopped"));
+    return code;
+}
