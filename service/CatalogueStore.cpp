@@ -46,6 +46,12 @@ bool exec(QSqlDatabase &db, const QString &sql, QString *error)
     return true;
 }
 
+// Qt binds a null string as NULL; the text columns want an empty string instead.
+QString text(const QString &value)
+{
+    return value.isNull() ? QStringLiteral("") : value;
+}
+
 QString likePattern(const QString &text)
 {
     QString escaped = text;
@@ -162,8 +168,8 @@ qint64 CatalogueStore::addCategory(qint64 parentId, const QString &title, const 
     QSqlQuery q(db_);
     q.prepare(QStringLiteral("INSERT INTO categories (parent_id, title, picture, address) VALUES (?, ?, ?, ?)"));
     q.addBindValue(parentId > 0 ? QVariant(parentId) : QVariant(QMetaType::fromType<qint64>()));
-    q.addBindValue(title);
-    q.addBindValue(picture);
+    q.addBindValue(text(title));
+    q.addBindValue(text(picture));
     q.addBindValue(address.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(address));
     return q.exec() ? q.lastInsertId().toLongLong() : 0;
 }
@@ -175,12 +181,12 @@ qint64 CatalogueStore::addItem(qint64 categoryId, const QString &filename, const
     q.prepare(QStringLiteral("INSERT INTO items (category_id, filename, picture, title, duration, rating, site)"
                              " VALUES (?, ?, ?, ?, ?, ?, ?)"));
     q.addBindValue(categoryId);
-    q.addBindValue(filename);
-    q.addBindValue(picture);
-    q.addBindValue(title);
+    q.addBindValue(text(filename));
+    q.addBindValue(text(picture));
+    q.addBindValue(text(title));
     q.addBindValue(durationSeconds);
     q.addBindValue(rating);
-    q.addBindValue(site);
+    q.addBindValue(text(site));
     return q.exec() ? q.lastInsertId().toLongLong() : 0;
 }
 

@@ -35,6 +35,11 @@ public:
     void close();
     static QString fileName() { return QStringLiteral("vistrella-service.sqlite"); }
 
+    // Several changes kept or dropped together.
+    bool begin() { return db_.transaction(); }
+    bool commit() { return db_.commit(); }
+    void rollback() { db_.rollback(); }
+
     bool hasCategories();
     // parentId 0 puts the category at the top; address is set only in website listings.
     qint64 addCategory(qint64 parentId, const QString &title, const QString &picture, const QString &address = {});

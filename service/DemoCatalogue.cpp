@@ -108,10 +108,12 @@ bool DemoCatalogue::ensure(CatalogueStore &store, const QString &dataFolder, con
             return false;
     }
 
+    bool stored = store.begin();
     const auto add = [&](qint64 category, const Clip &clip, int rating, const QString &site) {
         const QString file = QStringLiteral("%1.%2").arg(clip.name, clip.container);
-        store.addItem(category, file, QStringLiteral("%1.jpg").arg(clip.name), QString::fromLatin1(clip.title),
-                      kClipSeconds, rating, site);
+        stored = stored && category > 0;
+        stored = stored && store.addItem(category, file, QStringLiteral("%1.jpg").arg(clip.name), QString::fromLatin1(clip.title),
+                      kClipSeconds, rating, site) > 0;
     };
     const QString site = QStringLiteral("vistrella");
     const qint64 patterns = store.addCategory(0, QStringLiteral("Test Patterns"), QStringLiteral("testcard.jpg"));
@@ -131,5 +133,10 @@ bool DemoCatalogue::ensure(CatalogueStore &store, const QString &dataFolder, con
                                             listingAddress() + QStringLiteral("/moving"));
     add(listed, kClips[2], 4, QStringLiteral("demo"));
     add(listed, kClips[1], 5, QStringLiteral("demo"));
+    if (!stored || listing <= 0 || classic <= 0 || oneDim <= 0 || !store.commit()) {
+        store.rollback();
+        *error = QStringLiteral("cannot record the demo catalogue in the database");
+        return false;
+    }
     return true;
 }

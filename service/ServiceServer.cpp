@@ -96,10 +96,10 @@ RangeKind parseRange(const QByteArray &header, qint64 size, ByteRange &range)
     range.last = m.captured(2).isEmpty() ? size - 1 : m.captured(2).toLongLong(&ok2);
     if (!ok1 || !ok2)
         return RangeKind::Unsatisfiable;
-    if (range.last < range.first)
-        return RangeKind::None;
     if (range.first >= size)
         return RangeKind::Unsatisfiable;
+    if (range.last < range.first)
+        return RangeKind::None;
     range.last = qMin(range.last, size - 1);
     return RangeKind::Satisfiable;
 }
@@ -110,6 +110,7 @@ ServiceServer::ServiceServer(const ServiceOptions &options, CatalogueStore &stor
     : QObject(parent)
     , options_(options)
     , store_(store)
+    , tcp_(new QTcpServer(&http_))  // the HTTP server takes it over on bind()
 {
     http_.setMissingHandler([this](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
         dispatch(request, std::move(responder));
@@ -118,19 +119,19 @@ ServiceServer::ServiceServer(const ServiceOptions &options, CatalogueStore &stor
 
 bool ServiceServer::start(QString *error)
 {
-    if (!tcp_.listen(options_.address, options_.port)) {
+    if (!tcp_->listen(options_.address, options_.port)) {
         *error = QStringLiteral("cannot listen on %1:%2: %3")
                      .arg(options_.address.toString())
                      .arg(options_.port)
-                     .arg(tcp_.errorString());
+                     .arg(tcp_->errorString());
         return false;
     }
-    http_.bind(&tcp_);
+    http_.bind(tcp_);
     if (options_.publicUrl.isEmpty()) {
-        QString host = tcp_.serverAddress().toString();
-        if (tcp_.serverAddress().protocol() == QAbstractSocket::IPv6Protocol)
+        QString host = tcp_->serverAddress().toString();
+        if (tcp_->serverAddress().protocol() == QAbstractSocket::IPv6Protocol)
             host = QLatin1Char('[') + host + QLatin1Char(']');
-        baseUrl_ = QStringLiteral("http://%1:%2").arg(host).arg(tcp_.serverPort());
+        baseUrl_ = QStringLiteral("http://%1:%2").arg(host).arg(tcp_->serverPort());
     } else {
         baseUrl_ = options_.publicUrl;
     }
@@ -139,7 +140,7 @@ bool ServiceServer::start(QString *error)
 
 void ServiceServer::stop()
 {
-    tcp_.close();
+    tcp_->close();
 }
 
 void ServiceServer::dispatch(const QHttpServerRequest &request, QHttpServerResponder &&responder)

@@ -20,7 +20,7 @@ public:
 
     // Starts listening; false with a reason when the address cannot be had.
     bool start(QString *error);
-    quint16 port() const { return tcp_.serverPort(); }
+    quint16 port() const { return tcp_->serverPort(); }
     // The address clients reach the service at, without a trailing slash.
     QString baseUrl() const { return baseUrl_; }
     void stop();
@@ -33,7 +33,7 @@ private:
 
     ServiceOptions options_;
     CatalogueStore &store_;
-    QTcpServer tcp_;
     QHttpServer http_;
+    QTcpServer *tcp_;
     QString baseUrl_;
 };
