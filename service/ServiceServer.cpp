@@ -1,10 +1,11 @@
 #include "ServiceServer.h"
 
+#include "BodyGuard.h"
 #include "CatalogueStore.h"
 #include "DemoCatalogue.h"
 #include "MenuRequest.h"
+#include "RequestLog.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -14,7 +15,6 @@
 #include <QRegularExpression>
 #include <QUrl>
 
-#include <cstdio>
 #include <optional>
 
 namespace {
@@ -110,7 +110,7 @@ ServiceServer::ServiceServer(const ServiceOptions &options, CatalogueStore &stor
     : QObject(parent)
     , options_(options)
     , store_(store)
-    , tcp_(new QTcpServer(&http_))  // the HTTP server takes it over on bind()
+    , tcp_(new GuardedTcpServer(&http_))  // the HTTP server takes it over on bind()
 {
     http_.setMissingHandler([this](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
         dispatch(request, std::move(responder));
@@ -150,13 +150,8 @@ void ServiceServer::dispatch(const QHttpServerRequest &request, QHttpServerRespo
     QHttpServerResponse response = answer(request);
     const int status = int(response.statusCode());
     response.write(std::move(responder));
-    // The path only: a query string may carry what must not be written down.
-    const QByteArray line = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toUtf8() + ' '
-                            + request.remoteAddress().toString().toUtf8() + ' ' + methodName(request.method()) + ' '
-                            + request.url().path(QUrl::FullyEncoded).toUtf8() + ' ' + QByteArray::number(status) + ' '
-                            + QByteArray::number(double(timer.nsecsElapsed()) / 1e6, 'f', 2) + "ms\n";
-    std::fputs(line.constData(), stderr);
-    std::fflush(stderr);
+    LogRequest(request.remoteAddress(), methodName(request.method()), request.url().path(QUrl::FullyEncoded).toUtf8(),
+               status, timer.nsecsElapsed());
 }
 
 QHttpServerResponse ServiceServer::answer(const QHttpServerRequest &request)

@@ -97,21 +97,15 @@ struct HttpAnswer
     }
 };
 
-// One request written as it stands on the wire, so that paths reach the server unchanged.
-HttpAnswer exchange(quint16 port, const QByteArray &method, const QByteArray &target, const QByteArray &body = {},
-                    const QList<QByteArray> &headers = {})
+// Bytes written to the service as they stand, and its answer: the head, and the body as
+// long as its Content-Length says (or up to the close).
+HttpAnswer rawExchange(quint16 port, const QByteArray &request, bool *closedByServer = nullptr)
 {
     QTcpSocket socket;
     socket.connectToHost(QStringLiteral("127.0.0.1"), port);
     HttpAnswer answer;
     if (!socket.waitForConnected(kAnswerDeadlineMs))
         return answer;
-    QByteArray request = method + ' ' + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n";
-    for (const QByteArray &h : headers)
-        request += h + "\r\n";
-    if (!body.isEmpty() || method == "POST")
-        request += "Content-Type: text/xml\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n";
-    request += "\r\n" + body;
     socket.write(request);
 
     QByteArray received;
@@ -135,7 +129,24 @@ HttpAnswer exchange(quint16 port, const QByteArray &method, const QByteArray &ta
     }
     if (headEnd >= 0)
         answer.body = received.mid(headEnd + 4, length >= 0 ? length : -1);
+    if (closedByServer) {
+        while (timer.elapsed() < kAnswerDeadlineMs && socket.state() == QAbstractSocket::ConnectedState)
+            socket.waitForDisconnected(500);
+        *closedByServer = socket.state() == QAbstractSocket::UnconnectedState;
+    }
     return answer;
+}
+
+// One request written as it stands on the wire, so that paths reach the server unchanged.
+HttpAnswer exchange(quint16 port, const QByteArray &method, const QByteArray &target, const QByteArray &body = {},
+                    const QList<QByteArray> &headers = {})
+{
+    QByteArray request = method + ' ' + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n";
+    for (const QByteArray &h : headers)
+        request += h + "\r\n";
+    if (!body.isEmpty() || method == "POST")
+        request += "Content-Type: text/xml\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n";
+    return rawExchange(port, request + "\r\n" + body);
 }
 
 // The body the player's menu sends: one tab-indented line per field that is set.
@@ -225,6 +236,9 @@ private slots:
 
     void badRequestsAreRefused_data();
     void badRequestsAreRefused();
+
+    void oversizedBodiesAreRefusedBeforeTheyArrive_data();
+    void oversizedBodiesAreRefusedBeforeTheyArrive();
 
     void ranges_data();
     void ranges();
@@ -591,6 +605,39 @@ void TestService::badRequestsAreRefused()
     QVERIFY(!answer.body.contains("root:"));
     // The service goes on answering.
     QCOMPARE(exchange(service_->port(), "GET", "/health").status, 200);
+}
+
+void TestService::oversizedBodiesAreRefusedBeforeTheyArrive_data()
+{
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<QByteArray>("bodyStart");
+    QTest::addColumn<int>("status");
+    const QByteArray start = "POST " + kRequestPath + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/xml\r\n";
+    QTest::newRow("100 MB announced") << start + "Content-Length: 104857600\r\n\r\n"
+                                      << QByteArray("<request><search>aaaa") << 413;
+    QTest::newRow("length past any number") << start + "content-length: 99999999999999999999999\r\n\r\n"
+                                            << QByteArray("<request>") << 413;
+    QTest::newRow("chunked") << start + "Transfer-Encoding: chunked\r\n\r\n" << QByteArray("9\r\n<request>\r\n")
+                             << 411;
+    QTest::newRow("on a page without a body")
+        << QByteArray("GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 5000000\r\n\r\n")
+        << QByteArray("x") << 413;
+}
+
+void TestService::oversizedBodiesAreRefusedBeforeTheyArrive()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(QByteArray, bodyStart);
+    QFETCH(int, status);
+    // Only the start of the body is sent: the answer must come without waiting for the rest.
+    bool closed = false;
+    const HttpAnswer answer = rawExchange(service_->port(), head + bodyStart, &closed);
+    QCOMPARE(answer.status, status);
+    QVERIFY(closed);
+    QCOMPARE(exchange(service_->port(), "GET", "/health").status, 200);
+    QTRY_VERIFY_WITH_TIMEOUT(service_->errors().contains(head.left(head.indexOf(" HTTP/")) + ' '
+                                                         + QByteArray::number(status) + ' '),
+                             kAnswerDeadlineMs);
 }
 
 // ---------------------------------------------------------------- media
