@@ -3,6 +3,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSqlDatabase>
@@ -222,6 +225,7 @@ private slots:
     void helpAndBadArguments();
     void refusesATakenPort();
     void refusesADatabaseItCannotOpen();
+    void failedDemoLeavesNothingHalfMade();
 
     void healthAndVersion();
     void versionNumberIsASetting();
@@ -229,6 +233,7 @@ private slots:
     void menuLists_data();
     void menuLists();
     void itemRecordsCarryEveryField();
+    void thePlayersHttpClientReusesItsConnection();
     void recordsLeadToServedFiles();
 
     void deadLinkReportReachesTheDatabase();
@@ -339,6 +344,27 @@ void TestService::refusesADatabaseItCannotOpen()
     // The file is left as it was for its owner to look at.
     QVERIFY(bad.open(QIODevice::ReadOnly));
     QCOMPARE(bad.readAll(), QByteArray(4096, 'x'));
+}
+
+void TestService::failedDemoLeavesNothingHalfMade()
+{
+    QTemporaryDir other;
+    QProcess p;
+    p.start(QStringLiteral(VISTRELLA_SERVICE_BIN),
+            {"--data", other.path(), "--listen", "127.0.0.1:0", "--ffmpeg", other.filePath("no-such-ffmpeg")});
+    QVERIFY(p.waitForFinished(kAnswerDeadlineMs));
+    QCOMPARE(p.exitCode(), 1);
+    const QByteArray error = p.readAllStandardError();
+    QVERIFY2(error.contains("cannot make the demo catalogue"), error.constData());
+    QVERIFY(p.readAllStandardOutput().isEmpty());
+
+    // No catalogue was recorded, so the next start makes it again instead of listing
+    // clips that do not exist.
+    ServiceProcess next;
+    QVERIFY(next.start(other.path(), {"--no-demo"}));
+    QList<Record> records;
+    QCOMPARE(readAnswer(exchange(next.port(), "POST", kRequestPath, menuBody({})).body, records),
+             QStringLiteral("error:NO DATA"));
 }
 
 // ---------------------------------------------------------------- simple paths
@@ -456,6 +482,38 @@ void TestService::itemRecordsCarryEveryField()
     records.clear();
     readAnswer(exchange(service_->port(), "POST", kRequestPath, menuBody({{"site", "demo-listing"}})).body, records);
     QCOMPARE(records.first().fields.value("id"), QStringLiteral("demo-listing/moving"));
+}
+
+void TestService::thePlayersHttpClientReusesItsConnection()
+{
+    // Qt's own client, as the player uses it: requests one after another on a kept-alive
+    // connection, answers read whole.
+    QNetworkAccessManager network;
+    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(service_->port());
+    const auto post = [&](const QByteArray &body) {
+        QNetworkRequest request(QUrl(base + QString::fromLatin1(kRequestPath)));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("text/xml"));
+        std::unique_ptr<QNetworkReply> reply(network.post(request, body));
+        if (!QTest::qWaitFor([&] { return reply->isFinished(); }, kAnswerDeadlineMs))
+            return QByteArray("no answer");
+        return reply->readAll();
+    };
+    for (int round = 0; round < 3; ++round) {
+        QList<Record> records;
+        QCOMPARE(readAnswer(post(menuBody({})), records), QStringLiteral("projects"));
+        QCOMPARE(records.size(), 3);
+        records.clear();
+        QCOMPARE(readAnswer(post(menuBody({{"category", "4"}})), records), QStringLiteral("projects"));
+        QCOMPARE(describe(records), (QStringList{"[One Dimension]", "Game of Life"}));
+    }
+    QNetworkRequest ranged(QUrl(base + QStringLiteral("/media/life.avi")));
+    ranged.setRawHeader("Range", "bytes=0-11");
+    std::unique_ptr<QNetworkReply> reply(network.get(ranged));
+    QVERIFY(QTest::qWaitFor([&] { return reply->isFinished(); }, kAnswerDeadlineMs));
+    QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 206);
+    const QByteArray head = reply->readAll();
+    QCOMPARE(head.size(), 12);
+    QVERIFY(head.startsWith("RIFF"));
 }
 
 void TestService::recordsLeadToServedFiles()
