@@ -92,6 +92,8 @@ bool CatalogueStore::open(const QString &dataFolder, QString *error)
     }
     db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_);
     db_.setDatabaseName(QDir(dataFolder).filePath(fileName()));
+    // Someone reading the file (a backup, a look with sqlite3) makes a write wait, not fail.
+    db_.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
     if (!db_.open()) {
         *error = QStringLiteral("cannot open the database %1: %2").arg(db_.databaseName(), db_.lastError().text());
         close();
