@@ -48,17 +48,20 @@ void SeekBarControl::DragSeekKnob(int percent)
 {
     // Both bars show the knob where the release would send the player; nothing is sent
     // while dragging.
-    const int windowedKnob = WindowedSeekScale().knobLeftFor(percent);
-    const int fullscreenKnob = FullscreenSeekScale().knobLeftFor(percent);
-    const int H = w_.Panel3->height();
     if (hooks_.flashVideoPlays()) {
+        const int H = w_.Panel3->height();
         loadedWidth_ = LoadedPercent() * w_.Panel3->width() / 100;
-        w_.pbar->setPixmap(ComposeSeekBar(windowed_, loadedWidth_, H, windowedKnob));
-        w_.pbarfs->setPixmap(ComposeSeekBar(fullscreen_, loadedWidth_, H, fullscreenKnob));
+        w_.pbar->setPixmap(ComposeSeekBar(windowed_, loadedWidth_, H, WindowedSeekScale().knobLeftFor(percent)));
+        w_.pbarfs->setPixmap(ComposeSeekBar(fullscreen_, loadedWidth_, H, FullscreenSeekScale().knobLeftFor(percent)));
     } else if (Core *c = Core::instance(); c && c->EngineRunning()) {
-        w_.pbar->setPixmap(ComposeSeekBar(windowed_, 0, 0, windowedKnob));
-        w_.pbarfs->setPixmap(ComposeSeekBar(fullscreen_, 0, 0, fullscreenKnob));
+        ShowEngineKnobs(percent);
     }
+}
+
+void SeekBarControl::ShowEngineKnobs(int percent)
+{
+    w_.pbar->setPixmap(ComposeSeekBar(windowed_, 0, 0, WindowedSeekScale().knobLeftFor(percent)));
+    w_.pbarfs->setPixmap(ComposeSeekBar(fullscreen_, 0, 0, FullscreenSeekScale().knobLeftFor(percent)));
 }
 
 void SeekBarControl::pbarMouseMove(int x)

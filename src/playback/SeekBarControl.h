@@ -50,6 +50,8 @@ public:
     // windowed bar keeps the loaded part it showed, the fullscreen bar shows none) and
     // the position (none: the knob at the start).
     void ShowSceneProgress(std::optional<int> loadedPercent, std::optional<int> positionPercent);
+    // The engine's position: both knobs at the percentage, no loaded part.
+    void ShowEngineKnobs(int percent);
     // The windowed bar without knob or loaded part, as after a stop.
     void ClearWindowedBar();
     // A new start of the window: no drag under way.

@@ -45,10 +45,7 @@ void TMainForm::BuildEngineDisplay()
     callbacks.showPlaySymbol = [this](bool pauseSymbol) { ShowPlaySymbol(pauseSymbol); };
     callbacks.stop = [this] { Button2Click(); };
     callbacks.seekDragging = [this] { return seekBarControl().dragging(); };
-    callbacks.showSeekKnobs = [this](int percent) {
-        pbar->setPixmap(ComposeSeekBar(seekBarControl().windowedPictures(), 0, 0, WindowedSeekScale().knobLeftFor(percent)));
-        pbarfs->setPixmap(ComposeSeekBar(seekBarControl().fullscreenPictures(), 0, 0, FullscreenSeekScale().knobLeftFor(percent)));
-    };
+    callbacks.showSeekKnobs = [this](int percent) { seekBarControl().ShowEngineKnobs(percent); };
     callbacks.fullscreen = [this] { return fullscreenControl().isOn(); };
     callbacks.leaveFullscreen = [this] { SetFullscreen(false); };
     engineDisplay_ = std::make_unique<EngineDisplay>(widgets, std::move(callbacks));
