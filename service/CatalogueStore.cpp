@@ -1,50 +1,13 @@
 #include "CatalogueStore.h"
 
-#include <QAtomicInteger>
+#include "ServiceDatabase.h"
+
 #include <QDateTime>
-#include <QDir>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
 namespace {
-
-// Each step brings the schema from version (index) to version (index + 1).
-const char *const kMigrations[] = {
-    "CREATE TABLE categories ("
-    " id INTEGER PRIMARY KEY,"
-    " parent_id INTEGER REFERENCES categories(id),"
-    " title TEXT NOT NULL,"
-    " picture TEXT NOT NULL DEFAULT '',"
-    " address TEXT UNIQUE)"
-    ";"
-    "CREATE TABLE items ("
-    " id INTEGER PRIMARY KEY,"
-    " category_id INTEGER NOT NULL REFERENCES categories(id),"
-    " filename TEXT NOT NULL,"
-    " picture TEXT NOT NULL DEFAULT '',"
-    " title TEXT NOT NULL,"
-    " duration INTEGER NOT NULL DEFAULT 0,"
-    " rating INTEGER NOT NULL DEFAULT 0,"
-    " site TEXT NOT NULL DEFAULT '')"
-    ";"
-    "CREATE TABLE dead_reports ("
-    " id INTEGER PRIMARY KEY,"
-    " item_id INTEGER NOT NULL REFERENCES items(id),"
-    " client TEXT NOT NULL,"
-    " reported_at TEXT NOT NULL)",
-};
-
-bool exec(QSqlDatabase &db, const QString &sql, QString *error)
-{
-    QSqlQuery q(db);
-    if (!q.exec(sql)) {
-        if (error)
-            *error = q.lastError().text();
-        return false;
-    }
-    return true;
-}
 
 // Qt binds a null string as NULL; the text columns want an empty string instead.
 QString text(const QString &value)
@@ -63,99 +26,9 @@ QString likePattern(const QString &text)
 
 } // namespace
 
-CatalogueStore::CatalogueStore()
+CatalogueStore::CatalogueStore(ServiceDatabase &database)
+    : db_(database.connection())
 {
-    static QAtomicInteger<int> counter;
-    connection_ = QStringLiteral("catalogue-%1").arg(counter.fetchAndAddRelaxed(1));
-}
-
-CatalogueStore::~CatalogueStore()
-{
-    close();
-}
-
-void CatalogueStore::close()
-{
-    if (db_.isValid()) {
-        db_.close();
-        db_ = QSqlDatabase();
-        QSqlDatabase::removeDatabase(connection_);
-    }
-}
-
-bool CatalogueStore::open(const QString &dataFolder, QString *error)
-{
-    close();
-    if (!QDir().mkpath(dataFolder)) {
-        *error = QStringLiteral("cannot create the data folder %1").arg(dataFolder);
-        return false;
-    }
-    db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_);
-    db_.setDatabaseName(QDir(dataFolder).filePath(fileName()));
-    // Someone reading the file (a backup, a look with sqlite3) makes a write wait, not fail.
-    db_.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
-    if (!db_.open()) {
-        *error = QStringLiteral("cannot open the database %1: %2").arg(db_.databaseName(), db_.lastError().text());
-        close();
-        return false;
-    }
-    // The driver opens lazily; a file that is not a database shows up on the first read.
-    QString why;
-    if (!exec(db_, QStringLiteral("PRAGMA foreign_keys = ON"), &why)
-        || !exec(db_, QStringLiteral("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)"), &why)
-        || !migrate(&why)) {
-        *error = QStringLiteral("cannot open the database %1: %2").arg(db_.databaseName(), why);
-        close();
-        return false;
-    }
-    return true;
-}
-
-bool CatalogueStore::migrate(QString *error)
-{
-    QSqlQuery q(db_);
-    if (!q.exec(QStringLiteral("SELECT version FROM schema_version"))) {
-        *error = q.lastError().text();
-        return false;
-    }
-    int version = 0;
-    bool haveRow = false;
-    if (q.next()) {
-        version = q.value(0).toInt();
-        haveRow = true;
-    }
-    q.finish();
-    const int target = int(std::size(kMigrations));
-    if (version > target) {
-        *error = QStringLiteral("the database is of a newer schema (%1) than this service knows (%2)")
-                     .arg(version)
-                     .arg(target);
-        return false;
-    }
-    for (; version < target; ++version) {
-        if (!db_.transaction()) {
-            *error = db_.lastError().text();
-            return false;
-        }
-        const QStringList statements = QString::fromLatin1(kMigrations[version]).split(QLatin1Char(';'));
-        for (const QString &sql : statements) {
-            if (!exec(db_, sql, error)) {
-                db_.rollback();
-                return false;
-            }
-        }
-        QSqlQuery set(db_);
-        set.prepare(haveRow ? QStringLiteral("UPDATE schema_version SET version = ?")
-                            : QStringLiteral("INSERT INTO schema_version (version) VALUES (?)"));
-        set.addBindValue(version + 1);
-        if (!set.exec() || !db_.commit()) {
-            *error = set.lastError().text();
-            db_.rollback();
-            return false;
-        }
-        haveRow = true;
-    }
-    return true;
 }
 
 bool CatalogueStore::hasCategories()
@@ -168,12 +41,13 @@ qint64 CatalogueStore::addCategory(qint64 parentId, const QString &title, const 
                                    const QString &address)
 {
     QSqlQuery q(db_);
-    q.prepare(QStringLiteral("INSERT INTO categories (parent_id, title, picture, address) VALUES (?, ?, ?, ?)"));
+    q.prepare(QStringLiteral("INSERT INTO categories (parent_id, title, picture, address) VALUES (?, ?, ?, ?)"
+                             " RETURNING id"));
     q.addBindValue(parentId > 0 ? QVariant(parentId) : QVariant(QMetaType::fromType<qint64>()));
     q.addBindValue(text(title));
     q.addBindValue(text(picture));
     q.addBindValue(address.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(address));
-    return q.exec() ? q.lastInsertId().toLongLong() : 0;
+    return ServiceDatabase::insertReturningId(q);
 }
 
 qint64 CatalogueStore::addItem(qint64 categoryId, const QString &filename, const QString &picture,
@@ -181,7 +55,7 @@ qint64 CatalogueStore::addItem(qint64 categoryId, const QString &filename, const
 {
     QSqlQuery q(db_);
     q.prepare(QStringLiteral("INSERT INTO items (category_id, filename, picture, title, duration, rating, site)"
-                             " VALUES (?, ?, ?, ?, ?, ?, ?)"));
+                             " VALUES (?, ?, ?, ?, ?, ?, ?) RETURNING id"));
     q.addBindValue(categoryId);
     q.addBindValue(text(filename));
     q.addBindValue(text(picture));
@@ -189,7 +63,7 @@ qint64 CatalogueStore::addItem(qint64 categoryId, const QString &filename, const
     q.addBindValue(durationSeconds);
     q.addBindValue(rating);
     q.addBindValue(text(site));
-    return q.exec() ? q.lastInsertId().toLongLong() : 0;
+    return ServiceDatabase::insertReturningId(q);
 }
 
 // The sub-categories, then the items of a category (or of the top when categoryId is empty).

@@ -5,6 +5,8 @@
 
 #include <optional>
 
+class ServiceDatabase;
+
 // One entry of a menu list: a category (no filename) or an item.
 struct CatalogueEntry
 {
@@ -20,20 +22,14 @@ struct CatalogueEntry
     QString subcat;
 };
 
-// All that the service keeps: categories, items and dead-link reports. Every statement is
-// prepared with bound values. The schema is created and brought up to date on open().
+// The catalogue: categories, items and dead-link reports. Every statement is prepared
+// with bound values.
 class CatalogueStore
 {
 public:
-    CatalogueStore();
-    ~CatalogueStore();
+    explicit CatalogueStore(ServiceDatabase &database);
     CatalogueStore(const CatalogueStore &) = delete;
     CatalogueStore &operator=(const CatalogueStore &) = delete;
-
-    // Opens (creating if needed) the database file in the data folder.
-    bool open(const QString &dataFolder, QString *error);
-    void close();
-    static QString fileName() { return QStringLiteral("vistrella-service.sqlite"); }
 
     // Several changes kept or dropped together.
     bool begin() { return db_.transaction(); }
@@ -57,10 +53,8 @@ public:
     bool reportDead(qint64 itemId, const QString &client);
 
 private:
-    bool migrate(QString *error);
     QList<CatalogueEntry> entriesOf(std::optional<qint64> categoryId);
     std::optional<qint64> parentOf(qint64 categoryId, bool *found);
 
-    QString connection_;
-    QSqlDatabase db_;
+    QSqlDatabase &db_;
 };

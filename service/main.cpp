@@ -1,6 +1,7 @@
 // vistrella-service: the web service the player's version check and menu talk to.
 #include "CatalogueStore.h"
 #include "DemoCatalogue.h"
+#include "ServiceDatabase.h"
 #include "ServiceOptions.h"
 #include "ServiceServer.h"
 
@@ -49,11 +50,12 @@ int main(int argc, char *argv[])
         return 2;
     }
 
-    CatalogueStore store;
-    if (!store.open(options.dataFolder, &error)) {
+    ServiceDatabase database;
+    if (!database.open(options.dataFolder, &error)) {
         say(stderr, QStringLiteral("vistrella-service: ") + error);
         return 1;
     }
+    CatalogueStore store(database);
     if (options.demo && !DemoCatalogue::ensure(store, options.dataFolder, options.ffmpeg, &error)) {
         say(stderr, QStringLiteral("vistrella-service: cannot make the demo catalogue: ") + error);
         return 1;
@@ -88,7 +90,7 @@ int main(int argc, char *argv[])
     say(stdout, QStringLiteral("listening ") + server.baseUrl());
 
     const int code = app.exec();
-    store.close();
+    database.close();
     say(stderr, QStringLiteral("vistrella-service: stopped"));
     return code;
 }

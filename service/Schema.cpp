@@ -1,0 +1,31 @@
+#include "Schema.h"
+
+const QStringList &SchemaSteps()
+{
+    static const QStringList steps = {
+        // 1: the catalogue and the dead-link reports
+        QStringLiteral("CREATE TABLE categories ("
+                       " id {{id}},"
+                       " parent_id BIGINT REFERENCES categories(id),"
+                       " title TEXT NOT NULL,"
+                       " picture TEXT NOT NULL DEFAULT '',"
+                       " address TEXT UNIQUE)"
+                       ";"
+                       "CREATE TABLE items ("
+                       " id {{id}},"
+                       " category_id BIGINT NOT NULL REFERENCES categories(id),"
+                       " filename TEXT NOT NULL,"
+                       " picture TEXT NOT NULL DEFAULT '',"
+                       " title TEXT NOT NULL,"
+                       " duration INTEGER NOT NULL DEFAULT 0,"
+                       " rating INTEGER NOT NULL DEFAULT 0,"
+                       " site TEXT NOT NULL DEFAULT '')"
+                       ";"
+                       "CREATE TABLE dead_reports ("
+                       " id {{id}},"
+                       " item_id BIGINT NOT NULL REFERENCES items(id),"
+                       " client TEXT NOT NULL,"
+                       " reported_at TEXT NOT NULL)"),
+    };
+    return steps;
+}
