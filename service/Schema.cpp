@@ -26,6 +26,31 @@ const QStringList &SchemaSteps()
                        " item_id BIGINT NOT NULL REFERENCES items(id),"
                        " client TEXT NOT NULL,"
                        " reported_at TEXT NOT NULL)"),
+        // 2: accounts, their failed logins and the playlists they share
+        QStringLiteral("CREATE TABLE accounts ("
+                       " id {{id}},"
+                       " name TEXT NOT NULL,"
+                       " name_key TEXT NOT NULL UNIQUE,"
+                       " password_hash TEXT NOT NULL,"
+                       " created_at TEXT NOT NULL)"
+                       ";"
+                       "CREATE TABLE login_failures ("
+                       " scope TEXT NOT NULL,"
+                       " subject TEXT NOT NULL,"
+                       " failures INTEGER NOT NULL,"
+                       " last_failure BIGINT NOT NULL,"
+                       " blocked_until BIGINT NOT NULL,"
+                       " PRIMARY KEY (scope, subject))"
+                       ";"
+                       "CREATE INDEX login_failures_last ON login_failures (last_failure)"
+                       ";"
+                       "CREATE TABLE shared_lists ("
+                       " id {{id}},"
+                       " account_id BIGINT NOT NULL REFERENCES accounts(id),"
+                       " filename TEXT NOT NULL,"
+                       " content TEXT NOT NULL,"
+                       " uploaded_at TEXT NOT NULL,"
+                       " UNIQUE (account_id, filename))"),
     };
     return steps;
 }

@@ -18,10 +18,14 @@ QString ServiceUsage()
         "  --latest-version N     the version number /version.txt answers (default 1700)\n"
         "  --ffmpeg PROGRAM       the ffmpeg that makes the demo clips (default ffmpeg)\n"
         "  --no-demo              do not make the demo catalogue\n"
+        "  --login-wait-ms N      how long logins to an account, or from an address, wait\n"
+        "                         after repeated failures (default 2000); the wait doubles\n"
+        "                         with each further failure, up to 15 minutes\n"
         "  --help                 show this text\n"
         "\n"
         "Paths: /health, /version.txt, /vistrella/backend/request_new.php (POST),\n"
-        "/media/<file>, /images/sitelogos/<file>\n");
+        "/media/<file>, /images/sitelogos/<file>, /check.php, /account.php,\n"
+        "/backend/addlist.php, /lists.php, /lists/<user>/<file>\n");
 }
 
 namespace {
@@ -71,7 +75,7 @@ bool ParseServiceOptions(const QStringList &arguments, ServiceOptions &options, 
         }
         static const QStringList withValue = {QStringLiteral("--data"), QStringLiteral("--listen"),
                                               QStringLiteral("--public-url"), QStringLiteral("--latest-version"),
-                                              QStringLiteral("--ffmpeg")};
+                                              QStringLiteral("--ffmpeg"), QStringLiteral("--login-wait-ms")};
         if (!withValue.contains(a)) {
             error = QStringLiteral("unknown argument \"%1\" (see --help)").arg(a);
             return false;
@@ -99,6 +103,13 @@ bool ParseServiceOptions(const QStringList &arguments, ServiceOptions &options, 
             }
         } else if (a == QLatin1String("--ffmpeg")) {
             options.ffmpeg = value;
+        } else if (a == QLatin1String("--login-wait-ms")) {
+            bool ok = false;
+            options.loginWaitMs = value.toLongLong(&ok);
+            if (!ok || options.loginWaitMs < 1) {
+                error = QStringLiteral("--login-wait-ms wants a whole number above 0, got \"%1\"").arg(value);
+                return false;
+            }
         }
     }
     if (options.dataFolder.isEmpty()) {

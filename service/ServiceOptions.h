@@ -13,6 +13,7 @@ struct ServiceOptions
     int latestVersion = 1700; // the number "/version.txt" answers
     QString ffmpeg = QStringLiteral("ffmpeg");
     bool demo = true;         // make the demo catalogue at first start
+    qint64 loginWaitMs = 2000; // the first wait after repeated failed logins
 };
 
 // Reads the arguments (without the program name). On a problem returns false and sets

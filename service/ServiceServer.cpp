@@ -1,5 +1,6 @@
 #include "ServiceServer.h"
 
+#include "AccountEndpoints.h"
 #include "BodyGuard.h"
 #include "CatalogueStore.h"
 #include "DemoCatalogue.h"
@@ -180,6 +181,10 @@ QHttpServerResponse ServiceServer::answer(const QHttpServerRequest &request)
         const QString folder = QDir(options_.dataFolder)
                                    .filePath(media ? DemoCatalogue::mediaFolder() : DemoCatalogue::logoFolder());
         return fileFrom(folder, path.mid((media ? mediaPrefix : logoPrefix).size()), request);
+    }
+    if (accounts_) {
+        if (std::optional<QHttpServerResponse> response = accounts_->answer(request, baseUrl_))
+            return std::move(*response);
     }
     return textAnswer("not found\n", Status::NotFound);
 }

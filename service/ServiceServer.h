@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QTcpServer>
 
+class AccountEndpoints;
 class CatalogueStore;
 class QHttpServerRequest;
 class QHttpServerResponder;
@@ -24,6 +25,8 @@ public:
     // The address clients reach the service at, without a trailing slash.
     QString baseUrl() const { return baseUrl_; }
     void stop();
+    // Accounts and shared lists are answered by these when set.
+    void setAccountEndpoints(AccountEndpoints *endpoints) { accounts_ = endpoints; }
 
 private:
     void dispatch(const QHttpServerRequest &request, QHttpServerResponder &&responder);
@@ -33,6 +36,7 @@ private:
 
     ServiceOptions options_;
     CatalogueStore &store_;
+    AccountEndpoints *accounts_ = nullptr;
     QHttpServer http_;
     QTcpServer *tcp_;
     QString baseUrl_;

@@ -1,6 +1,10 @@
 // vistrella-service: the web service the player's version check and menu talk to.
+#include "AccountEndpoints.h"
+#include "AccountStore.h"
 #include "CatalogueStore.h"
 #include "DemoCatalogue.h"
+#include "ListStore.h"
+#include "PasswordHash.h"
 #include "ServiceDatabase.h"
 #include "ServiceOptions.h"
 #include "ServiceServer.h"
@@ -61,7 +65,18 @@ int main(int argc, char *argv[])
         return 1;
     }
 
+    if (!PasswordHash::initialise()) {
+        say(stderr, QStringLiteral("vistrella-service: cannot ready the password hashing library"));
+        return 1;
+    }
+    LoginPolicy loginPolicy;
+    loginPolicy.firstWaitMs = options.loginWaitMs;
+    AccountStore accounts(database, loginPolicy);
+    ListStore lists(database);
+    AccountEndpoints accountEndpoints(accounts, lists);
+
     ServiceServer server(options, store);
+    server.setAccountEndpoints(&accountEndpoints);
     if (!server.start(&error)) {
         say(stderr, QStringLiteral("vistrella-service: ") + error);
         return 1;

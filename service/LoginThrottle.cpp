@@ -1,0 +1,91 @@
+#include "LoginThrottle.h"
+
+#include "ServiceDatabase.h"
+
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace {
+
+const QString kAccount = QStringLiteral("account");
+const QString kAddress = QStringLiteral("address");
+
+} // namespace
+
+LoginThrottle::LoginThrottle(ServiceDatabase &database, const LoginPolicy &policy)
+    : db_(database.connection())
+    , policy_(policy)
+{
+}
+
+bool LoginThrottle::refused(const QString &accountKey, const QString &address, qint64 nowMs)
+{
+    QSqlQuery q(db_);
+    q.prepare(QStringLiteral("SELECT 1 FROM login_failures"
+                             " WHERE blocked_until > ? AND ((scope = ? AND subject = ?) OR (scope = ? AND subject = ?))"));
+    q.addBindValue(nowMs);
+    q.addBindValue(kAccount);
+    q.addBindValue(accountKey);
+    q.addBindValue(kAddress);
+    q.addBindValue(address);
+    // A database that cannot be asked lets nobody in either.
+    if (!q.exec())
+        return true;
+    return q.next();
+}
+
+void LoginThrottle::recordFailure(const QString &accountKey, const QString &address, qint64 nowMs)
+{
+    // Counts nobody has added to for long go, so the table keeps only recent failures.
+    QSqlQuery old(db_);
+    old.prepare(QStringLiteral("DELETE FROM login_failures WHERE last_failure < ? AND blocked_until < ?"));
+    old.addBindValue(nowMs - policy_.forgetAfterMs);
+    old.addBindValue(nowMs);
+    old.exec();
+
+    if (!accountKey.isEmpty())
+        countFailure(kAccount, accountKey, policy_.accountFreeFailures, nowMs);
+    countFailure(kAddress, address, policy_.addressFreeFailures, nowMs);
+}
+
+void LoginThrottle::countFailure(const QString &scope, const QString &subject, int freeFailures, qint64 nowMs)
+{
+    // One statement adds the failure, so two instances counting at once lose none.
+    QSqlQuery add(db_);
+    add.prepare(QStringLiteral(
+        "INSERT INTO login_failures (scope, subject, failures, last_failure, blocked_until) VALUES (?, ?, 1, ?, 0)"
+        " ON CONFLICT (scope, subject) DO UPDATE SET"
+        " failures = CASE WHEN login_failures.last_failure < ? THEN 1 ELSE login_failures.failures + 1 END,"
+        " last_failure = excluded.last_failure"
+        " RETURNING failures"));
+    add.addBindValue(scope);
+    add.addBindValue(subject);
+    add.addBindValue(nowMs);
+    add.addBindValue(nowMs - policy_.forgetAfterMs);
+    if (!add.exec() || !add.next())
+        return;
+    const int failures = add.value(0).toInt();
+    add.finish();
+    if (failures < freeFailures)
+        return;
+
+    qint64 wait = policy_.firstWaitMs;
+    for (int i = freeFailures; i < failures && wait < policy_.longestWaitMs; ++i)
+        wait *= 2;
+    wait = qMin(wait, policy_.longestWaitMs);
+    QSqlQuery block(db_);
+    block.prepare(QStringLiteral("UPDATE login_failures SET blocked_until = ? WHERE scope = ? AND subject = ?"));
+    block.addBindValue(nowMs + wait);
+    block.addBindValue(scope);
+    block.addBindValue(subject);
+    block.exec();
+}
+
+void LoginThrottle::recordSuccess(const QString &accountKey)
+{
+    QSqlQuery q(db_);
+    q.prepare(QStringLiteral("DELETE FROM login_failures WHERE scope = ? AND subject = ?"));
+    q.addBindValue(kAccount);
+    q.addBindValue(accountKey);
+    q.exec();
+}

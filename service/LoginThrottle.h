@@ -1,0 +1,39 @@
+#pragma once
+#include <QSqlDatabase>
+#include <QString>
+
+class ServiceDatabase;
+
+// How failed logins slow down further tries.
+struct LoginPolicy
+{
+    int accountFreeFailures = 5;    // failed tries on one account before it waits
+    int addressFreeFailures = 10;   // from one client address (many users may share one)
+    qint64 firstWaitMs = 2000;      // the first wait; it doubles with every further failure
+    qint64 longestWaitMs = 15 * 60 * 1000;
+    qint64 forgetAfterMs = 60 * 60 * 1000;  // a count with no failure for this long starts over
+};
+
+// Counts failed logins per account and per client address in the database, so that every
+// service instance on one database sees the same counts. While an account or an address
+// waits, its tries are refused before any password is looked at.
+class LoginThrottle
+{
+public:
+    LoginThrottle(ServiceDatabase &database, const LoginPolicy &policy);
+
+    // Whether a try for this account (its name key) from this address must be refused now.
+    bool refused(const QString &accountKey, const QString &address, qint64 nowMs);
+    // A failed try: both counts grow, and past their free failures they must wait. An empty
+    // account key counts the address only.
+    void recordFailure(const QString &accountKey, const QString &address, qint64 nowMs);
+    // A successful login: the account's count starts over (the address keeps its count, so
+    // that one good account does not open the door to guessing at others).
+    void recordSuccess(const QString &accountKey);
+
+private:
+    void countFailure(const QString &scope, const QString &subject, int freeFailures, qint64 nowMs);
+
+    QSqlDatabase &db_;
+    LoginPolicy policy_;
+};
