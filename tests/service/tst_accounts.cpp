@@ -446,6 +446,17 @@ void TestAccounts::repeatedFailuresSlowAnAccount()
     for (int i = 0; i < 3; ++i)
         QCOMPARE(login("slowpoke", kWrongPassword), QByteArray("failed"));
     QCOMPARE(failuresOf(QStringLiteral("account"), QStringLiteral("slowpoke")), 5);
+
+    // The count is in the database: a second service on it refuses as well.
+    ServiceProcess second;
+    QVERIFY2(second.start(data_.path(), {"--no-demo", "--login-wait-ms", "600000"}), second.errors().constData());
+    const auto checkAtSecond = [&](const QByteArray &name, const QByteArray &password) {
+        return exchangeFrom(second.port(), freshAddress(), "GET",
+                            "/check.php?username=" + enc(name) + "&password=" + enc(password))
+            .body;
+    };
+    QCOMPARE(checkAtSecond("slowpoke", kSlowPassword), QByteArray("failed"));
+    QCOMPARE(checkAtSecond("alice", kAlicePassword), QByteArray("logged"));
 }
 
 void TestAccounts::repeatedFailuresSlowAnAddress()
