@@ -24,7 +24,8 @@ PACKAGES=(
   dbus-daemon
   libxml2-utils  # tests: xmllint checks that the written list files are well-formed XML
   openssl        # tests: a TLS server on loopback for https downloads
-  # the maker's web service: its HTTP server and its SQLite database
+  # the maker's web service: its HTTP server and its SQLite database (its password
+  # hashes use libsodium-dev, listed above)
   qt6-httpserver-dev qt6-websockets-dev libqt6sql6-sqlite
 )
 
