@@ -136,7 +136,7 @@ std::optional<QHttpServerResponse> AccountEndpoints::answer(const QHttpServerReq
     if (path == QLatin1String("/check.php"))
         return check(*fields, clientOf(request));
     if (path == QLatin1String("/account.php"))
-        return accountPage(request, *fields);
+        return accountPage(request, *fields, clientOf(request));
     return addList(*fields, clientOf(request));
 }
 
@@ -147,7 +147,8 @@ QHttpServerResponse AccountEndpoints::check(const FormFields &fields, const QStr
     return text(login == AccountStore::Login::Accepted ? "logged" : "failed");
 }
 
-QHttpServerResponse AccountEndpoints::accountPage(const QHttpServerRequest &request, const FormFields &fields)
+QHttpServerResponse AccountEndpoints::accountPage(const QHttpServerRequest &request, const FormFields &fields,
+                                                  const QString &client)
 {
     const QString name = fields.text(QStringLiteral("user"));
     // The player sends the password along ("pass"); it is never put into the page.
@@ -165,12 +166,16 @@ QHttpServerResponse AccountEndpoints::accountPage(const QHttpServerRequest &requ
     if (!problem.isEmpty())
         return html(AccountPage::form(name, problem), Status::BadRequest);
 
-    switch (accounts_.create(name, password)) {
+    switch (accounts_.create(name, password, client)) {
     case AccountStore::Creation::Created:
         return html(AccountPage::created(name), Status::Ok);
     case AccountStore::Creation::NameTaken:
         return html(AccountPage::form(name, QStringLiteral("The user name %1 is taken. Please choose another.").arg(name)),
                     Status::Conflict);
+    case AccountStore::Creation::Refused:
+        return html(AccountPage::form(name, QStringLiteral("Several accounts were made from your address just now."
+                                                           " Please try again later.")),
+                    Status::TooManyRequests);
     case AccountStore::Creation::Failed:
         break;
     }

@@ -30,7 +30,7 @@ public:
 
 private:
     QHttpServerResponse check(const FormFields &fields, const QString &client);
-    QHttpServerResponse accountPage(const QHttpServerRequest &request, const FormFields &fields);
+    QHttpServerResponse accountPage(const QHttpServerRequest &request, const FormFields &fields, const QString &client);
     QHttpServerResponse addList(const FormFields &fields, const QString &client);
     QHttpServerResponse catalogue(const FormFields &fields, const QString &baseUrl);
     QHttpServerResponse sharedList(const QString &path);

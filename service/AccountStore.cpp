@@ -62,11 +62,14 @@ bool AccountStore::nameTaken(const QString &key)
     return q.exec() && q.next();
 }
 
-AccountStore::Creation AccountStore::create(const QString &name, const QByteArray &password)
+AccountStore::Creation AccountStore::create(const QString &name, const QByteArray &password, const QString &address)
 {
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
     const QString key = nameKey(name);
     if (nameTaken(key))
         return Creation::NameTaken;
+    if (throttle_.signupRefused(address, now))
+        return Creation::Refused;
     const QByteArray hash = PasswordHash::make(password);
     if (hash.isEmpty())
         return Creation::Failed;
@@ -76,8 +79,10 @@ AccountStore::Creation AccountStore::create(const QString &name, const QByteArra
     q.addBindValue(key);
     q.addBindValue(QString::fromLatin1(hash));
     q.addBindValue(QDateTime::currentDateTimeUtc().toString(Qt::ISODate));
-    if (q.exec())
+    if (q.exec()) {
+        throttle_.recordSignup(address, now);
         return Creation::Created;
+    }
     // Another instance may have taken the name in between: the unique key refused it.
     return nameTaken(key) ? Creation::NameTaken : Creation::Failed;
 }

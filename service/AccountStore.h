@@ -22,13 +22,14 @@ public:
     static NameProblem checkName(const QString &name);
     static QString nameKey(const QString &name) { return name.toLower(); }
 
-    enum class Creation { Created, NameTaken, Failed };
+    enum class Creation { Created, NameTaken, Refused, Failed };
     enum class Login { Accepted, Rejected, Refused };
 
     AccountStore(ServiceDatabase &database, const LoginPolicy &policy);
 
-    // Makes an account of a name that passed checkName().
-    Creation create(const QString &name, const QByteArray &password);
+    // Makes an account of a name that passed checkName(), for a client address. Refused
+    // while the address waits after making several accounts; then nothing is hashed.
+    Creation create(const QString &name, const QByteArray &password, const QString &address);
 
     // A login try from a client address. Refused while the account or the address waits
     // after failed tries; then no password is hashed. On success accountId is set.

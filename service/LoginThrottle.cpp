@@ -9,6 +9,7 @@ namespace {
 
 const QString kAccount = QStringLiteral("account");
 const QString kAddress = QStringLiteral("address");
+const QString kSignup = QStringLiteral("signup");
 
 } // namespace
 
@@ -18,31 +19,50 @@ LoginThrottle::LoginThrottle(ServiceDatabase &database, const LoginPolicy &polic
 {
 }
 
-bool LoginThrottle::refused(const QString &accountKey, const QString &address, qint64 nowMs)
+bool LoginThrottle::waiting(const QList<std::pair<QString, QString>> &subjects, qint64 nowMs)
 {
-    QSqlQuery q(db_);
-    q.prepare(QStringLiteral("SELECT 1 FROM login_failures"
-                             " WHERE blocked_until > ? AND ((scope = ? AND subject = ?) OR (scope = ? AND subject = ?))"));
-    q.addBindValue(nowMs);
-    q.addBindValue(kAccount);
-    q.addBindValue(accountKey);
-    q.addBindValue(kAddress);
-    q.addBindValue(address);
-    // A database that cannot be asked lets nobody in either.
-    if (!q.exec())
-        return true;
-    return q.next();
+    for (const auto &[scope, subject] : subjects) {
+        QSqlQuery q(db_);
+        q.prepare(QStringLiteral("SELECT 1 FROM login_failures WHERE scope = ? AND subject = ? AND blocked_until > ?"));
+        q.addBindValue(scope);
+        q.addBindValue(subject);
+        q.addBindValue(nowMs);
+        // A database that cannot be asked lets nobody in either.
+        if (!q.exec() || q.next())
+            return true;
+    }
+    return false;
 }
 
-void LoginThrottle::recordFailure(const QString &accountKey, const QString &address, qint64 nowMs)
+// Counts nobody has added to for long go, so the table keeps only recent ones.
+void LoginThrottle::forgetOld(qint64 nowMs)
 {
-    // Counts nobody has added to for long go, so the table keeps only recent failures.
     QSqlQuery old(db_);
     old.prepare(QStringLiteral("DELETE FROM login_failures WHERE last_failure < ? AND blocked_until < ?"));
     old.addBindValue(nowMs - policy_.forgetAfterMs);
     old.addBindValue(nowMs);
     old.exec();
+}
 
+bool LoginThrottle::refused(const QString &accountKey, const QString &address, qint64 nowMs)
+{
+    return waiting({{kAccount, accountKey}, {kAddress, address}}, nowMs);
+}
+
+bool LoginThrottle::signupRefused(const QString &address, qint64 nowMs)
+{
+    return waiting({{kSignup, address}}, nowMs);
+}
+
+void LoginThrottle::recordSignup(const QString &address, qint64 nowMs)
+{
+    forgetOld(nowMs);
+    countFailure(kSignup, address, policy_.addressFreeSignups, nowMs);
+}
+
+void LoginThrottle::recordFailure(const QString &accountKey, const QString &address, qint64 nowMs)
+{
+    forgetOld(nowMs);
     if (!accountKey.isEmpty())
         countFailure(kAccount, accountKey, policy_.accountFreeFailures, nowMs);
     countFailure(kAddress, address, policy_.addressFreeFailures, nowMs);

@@ -1,4 +1,5 @@
 #pragma once
+#include <QList>
 #include <QSqlDatabase>
 #include <QString>
 
@@ -9,6 +10,7 @@ struct LoginPolicy
 {
     int accountFreeFailures = 5;    // failed tries on one account before it waits
     int addressFreeFailures = 10;   // from one client address (many users may share one)
+    int addressFreeSignups = 5;     // accounts made from one address before it waits
     qint64 firstWaitMs = 2000;      // the first wait; it doubles with every further failure
     qint64 longestWaitMs = 15 * 60 * 1000;
     qint64 forgetAfterMs = 60 * 60 * 1000;  // a count with no failure for this long starts over
@@ -31,7 +33,13 @@ public:
     // that one good account does not open the door to guessing at others).
     void recordSuccess(const QString &accountKey);
 
+    // Making accounts is slowed per address the same way, since each one costs a hash.
+    bool signupRefused(const QString &address, qint64 nowMs);
+    void recordSignup(const QString &address, qint64 nowMs);
+
 private:
+    bool waiting(const QList<std::pair<QString, QString>> &subjects, qint64 nowMs);
+    void forgetOld(qint64 nowMs);
     void countFailure(const QString &scope, const QString &subject, int freeFailures, qint64 nowMs);
 
     QSqlDatabase &db_;

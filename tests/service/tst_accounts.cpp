@@ -187,6 +187,7 @@ private slots:
     void accountCreation_data();
     void accountCreation();
     void accountFormWantsFormData();
+    void accountsFromOneAddressAreSlowed();
 
     void repeatedFailuresSlowAnAccount();
     void repeatedFailuresSlowAnAddress();
@@ -422,6 +423,25 @@ void TestAccounts::accountFormWantsFormData()
     QCOMPARE(json.status, 415);
     QCOMPARE(exchangeFrom(port(), freshAddress(), "PUT", "/account.php").status, 405);
     QCOMPARE(login("jason", "12345678"), QByteArray("failed"));
+}
+
+void TestAccounts::accountsFromOneAddressAreSlowed()
+{
+    const QString maker = freshAddress();
+    const auto make = [&](const QByteArray &name, const QString &from) {
+        return exchangeFrom(port(), from, "POST", "/account.php",
+                            form({{"user", name}, {"password", kOtherPassword}, {"password2", kOtherPassword}}));
+    };
+    for (int i = 0; i < 5; ++i)
+        QCOMPARE(make("batch" + QByteArray::number(i), maker).status, 200);
+    const HttpAnswer refused = make("batch5", maker);
+    QCOMPARE(refused.status, 429);
+    QVERIFY2(refused.body.contains("Please try again later."), refused.body.constData());
+    QVERIFY(refused.body.contains("value=\"batch5\""));
+    QCOMPARE(login("batch5", kOtherPassword), QByteArray("failed"));
+    // Another address makes it.
+    QCOMPARE(make("batch5", freshAddress()).status, 200);
+    QCOMPARE(login("batch5", kOtherPassword), QByteArray("logged"));
 }
 
 // ---------------------------------------------------------------- slowed failures
