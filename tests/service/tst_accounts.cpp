@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -179,6 +180,8 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
 
+    void loginWaitOption();
+
     void loginAnswers_data();
     void loginAnswers();
 
@@ -186,7 +189,7 @@ private slots:
     void accountFormFillsInTheNameOnly();
     void accountCreation_data();
     void accountCreation();
-    void accountFormWantsFormData();
+    void postsWantFormData();
     void accountsFromOneAddressAreSlowed();
 
     void repeatedFailuresSlowAnAccount();
@@ -239,6 +242,21 @@ void TestAccounts::initTestCase()
 void TestAccounts::cleanupTestCase()
 {
     service_.reset();
+}
+
+void TestAccounts::loginWaitOption()
+{
+    QProcess help;
+    help.start(QStringLiteral(VISTRELLA_SERVICE_BIN), {"--help"});
+    QVERIFY(help.waitForFinished(kAnswerDeadlineMs));
+    QVERIFY(help.readAllStandardOutput().contains("--login-wait-ms N"));
+    for (const QString &value : {QStringLiteral("0"), QStringLiteral("-5"), QStringLiteral("soon")}) {
+        QProcess p;
+        p.start(QStringLiteral(VISTRELLA_SERVICE_BIN), {"--data", data_.path(), "--login-wait-ms", value});
+        QVERIFY(p.waitForFinished(kAnswerDeadlineMs));
+        QCOMPARE(p.exitCode(), 2);
+        QVERIFY2(p.readAllStandardError().contains("--login-wait-ms wants a whole number"), qPrintable(value));
+    }
 }
 
 HttpAnswer TestAccounts::createAccount(const QByteArray &name, const QByteArray &password, const QByteArray &again)
@@ -416,13 +434,24 @@ void TestAccounts::accountCreation()
     }
 }
 
-void TestAccounts::accountFormWantsFormData()
+void TestAccounts::postsWantFormData()
 {
     const HttpAnswer json = exchangeFrom(port(), freshAddress(), "POST", "/account.php",
-                                         "{\"user\":\"jason\"}", "application/json");
+                                         "{\"user\":\"jason\",\"password\":\"12345678\",\"password2\":\"12345678\"}",
+                                         "application/json");
     QCOMPARE(json.status, 415);
-    QCOMPARE(exchangeFrom(port(), freshAddress(), "PUT", "/account.php").status, 405);
     QCOMPARE(login("jason", "12345678"), QByteArray("failed"));
+    const QByteArray upload = form({{"id", "vslplayer"}, {"username", "alice"}, {"password", kAlicePassword},
+                                    {"file", playlist({{"t", "http://x/1"}})}, {"filename", "typed.vsl"}});
+    QCOMPARE(exchangeFrom(port(), freshAddress(), "POST", "/backend/addlist.php", upload, "text/plain").status, 415);
+    QCOMPARE(exchangeFrom(port(), freshAddress(), "GET", "/lists/alice/typed.xml").status, 404);
+    // With its type the same body is taken.
+    QCOMPARE(exchangeFrom(port(), freshAddress(), "POST", "/backend/addlist.php", upload,
+                          "application/x-www-form-urlencoded; charset=UTF-8")
+                 .body,
+             QByteArray("Ok"));
+    for (const QByteArray path : {"/account.php", "/check.php", "/backend/addlist.php", "/lists.php"})
+        QCOMPARE(exchangeFrom(port(), freshAddress(), "PUT", path).status, 405);
 }
 
 void TestAccounts::accountsFromOneAddressAreSlowed()
