@@ -26,6 +26,10 @@ const QStringList &SchemaSteps()
                        " item_id BIGINT NOT NULL REFERENCES items(id),"
                        " client TEXT NOT NULL,"
                        " reported_at TEXT NOT NULL)"),
+        // 2: which website listings are the demo's, by the site they stand for
+        QStringLiteral("CREATE TABLE demo_listings ("
+                       " name TEXT PRIMARY KEY,"
+                       " category_id BIGINT NOT NULL REFERENCES categories(id))"),
     };
     return steps;
 }

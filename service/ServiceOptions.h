@@ -1,5 +1,6 @@
 #pragma once
 #include <QHostAddress>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -13,6 +14,10 @@ struct ServiceOptions
     int latestVersion = 1700; // the number "/version.txt" answers
     QString ffmpeg = QStringLiteral("ffmpeg");
     bool demo = true;         // make the demo catalogue at first start
+    // The addresses the demo's website listings answer to, by site name ("joox",
+    // "podnix"): the home addresses the player's menu asks for.
+    QMap<QString, QString> listingAddresses = {{QStringLiteral("joox"), QStringLiteral("http://www.joox.net/")},
+                                               {QStringLiteral("podnix"), QStringLiteral("http://www.podnix.com/")}};
 };
 
 // Reads the arguments (without the program name). On a problem returns false and sets
