@@ -33,6 +33,34 @@ Refusal refusalFor(const QByteArray &arrived)
     return {};
 }
 
+// Whether the client asked for the connection to end with the answer: "Connection:
+// close", or HTTP/1.0 without "Connection: keep-alive". Streaming clients read a file up to
+// the end of the connection, whatever its length says.
+bool wantsClose(const QByteArray &head)
+{
+    static const QRegularExpression connection(QStringLiteral("\\r\\nconnection:([^\\r\\n]*)"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    const QString text = QString::fromLatin1(head);
+    const QString options = connection.match(text).captured(1).trimmed().toLower();
+    if (options.contains(QLatin1String("close")))
+        return true;
+    const QString requestLine = text.left(text.indexOf(QLatin1Char('\r')));
+    return requestLine.endsWith(QLatin1String(" HTTP/1.0")) && !options.contains(QLatin1String("keep-alive"));
+}
+
+// The size of the first request, head and body, once all of it has arrived; 0 before.
+qsizetype completeRequestSize(const QByteArray &arrived)
+{
+    static const QRegularExpression length(QStringLiteral("\\r\\ncontent-length:[ \\t]*(\\d+)"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    const qsizetype headEnd = arrived.indexOf("\r\n\r\n");
+    if (headEnd < 0)
+        return 0;
+    const QRegularExpressionMatch m = length.match(QString::fromLatin1(arrived.left(headEnd + 2)));
+    const qsizetype size = headEnd + 4 + (m.hasMatch() ? m.captured(1).toLongLong() : 0);
+    return arrived.size() >= size ? size : 0;
+}
+
 QByteArray statusText(int status)
 {
     return status == 413 ? "Payload Too Large" : "Length Required";
@@ -53,8 +81,15 @@ void GuardedTcpServer::incomingConnection(qintptr socketDescriptor)
         timer.start();
         const QByteArray arrived = socket->peek(socket->bytesAvailable());
         const Refusal refusal = refusalFor(arrived);
-        if (refusal.status == 0)
+        if (refusal.status == 0) {
+            // The HTTP server answers a whole request in its own handler of this same read,
+            // so a close queued now follows the answer; the socket sends what it holds first.
+            if (completeRequestSize(arrived) > 0 && wantsClose(arrived.left(arrived.indexOf("\r\n\r\n") + 2))) {
+                disconnect(socket, &QTcpSocket::readyRead, socket, nullptr);
+                QMetaObject::invokeMethod(socket, &QTcpSocket::disconnectFromHost, Qt::QueuedConnection);
+            }
             return;
+        }
         // Nobody reads from this connection any more; it is answered and closed.
         disconnect(socket, &QTcpSocket::readyRead, nullptr, nullptr);
         const QList<QByteArray> requestLine = arrived.left(arrived.indexOf('\r')).split(' ');

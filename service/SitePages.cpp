@@ -68,22 +68,26 @@ QByteArray WebSitePage(int latestVersion)
 
 QByteArray NewVersionPage(int latestVersion)
 {
-    // Drawn by a simple HTML renderer in a small, cropped window: one font size per line,
-    // inline styles only, and a few lines of text.
+    // Drawn by a simple HTML renderer in a small window that crops the page's edges (about
+    // ten pixels at the top and bottom, twenty at the right): the text sits in a padded
+    // table cell, which such renderers honour where they drop a first paragraph's margin.
     const QString program = QString::fromLatin1(kProgramName);
     const QString version = VersionText(latestVersion);
+    const QString text = QStringLiteral("font-size:11px;color:#dddddd");
     const QString body = QStringLiteral(
-        "<p style=\"margin:12px 14px 4px 14px;font-size:15px;font-weight:bold;color:#ffffff\">"
+        "<table width=\"100%\" border=\"0\" cellspacing=\"0\" cellpadding=\"18\"><tr><td>\n"
+        "<p style=\"margin:0 0 6px 0;font-size:15px;font-weight:bold;color:#ffffff\">"
         "Version %2 is available</p>\n"
-        "<p style=\"margin:0 14px 6px 14px;font-size:11px;color:#dddddd\">What is new in %1 %2:</p>\n"
-        "<ul style=\"margin:0 14px 6px 14px;font-size:11px;color:#dddddd\">\n"
+        "<p style=\"margin:0 0 4px 0;%3\">What is new in %1 %2:</p>\n"
+        "<ul style=\"margin:0 0 6px 0;%3\">\n"
         "<li>Smoother playback of Flash video and of clips played by the engine.</li>\n"
         "<li>New sites and feeds to browse from the menu.</li>\n"
         "<li>Fixes to downloads and shared playlists.</li>\n"
         "</ul>\n"
-        "<p style=\"margin:0 14px 0 14px;font-size:11px\">"
-        "<a href=\"/\" style=\"color:#ffbb44\">Get it from the %1 web site</a></p>\n")
-        .arg(program.toHtmlEscaped(), version);
+        "<p style=\"margin:0;font-size:11px\">"
+        "<a href=\"/\" style=\"color:#ffbb44\">Get it from the %1 web site</a></p>\n"
+        "</td></tr></table>\n")
+        .arg(program.toHtmlEscaped(), version, text);
     return page(QStringLiteral("%1 %2 is available").arg(program, version),
                 QStringLiteral("body{margin:0;background:#000000;color:#dddddd;font-family:sans-serif}"), body);
 }
