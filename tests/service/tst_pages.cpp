@@ -705,12 +705,15 @@ void TestPages::connectionEndsWhenTheClientAsks()
 {
     // A streaming client reads a clip up to the end of the connection, so the service ends
     // it after the answer when the client asks; others keep it for the next request.
-    const auto endsAfterAnswer = [&](const QByteArray &head) {
+    const auto endsAfterAnswer = [&](const QList<QByteArray> &parts) {
         QTcpSocket socket;
         socket.connectToHost(QStringLiteral("127.0.0.1"), service_->port());
         if (!socket.waitForConnected(kAnswerDeadlineMs))
             return QStringLiteral("no connection");
-        socket.write(head);
+        for (const QByteArray &part : parts) {  // each part sent on its own
+            socket.write(part);
+            socket.waitForBytesWritten(kAnswerDeadlineMs);
+        }
         QByteArray received;
         QElapsedTimer timer;
         timer.start();
@@ -724,10 +727,17 @@ void TestPages::connectionEndsWhenTheClientAsks()
         return QString::fromLatin1(received.left(12)) + (socket.state() == QAbstractSocket::UnconnectedState
                                                               ? QStringLiteral(" closed") : QStringLiteral(" open"));
     };
-    QCOMPARE(endsAfterAnswer("GET /media/testcard.flv HTTP/1.0\r\nHost: x\r\n\r\n"), QStringLiteral("HTTP/1.1 200 closed"));
-    QCOMPARE(endsAfterAnswer("GET /media/testcard.flv HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"),
+    QCOMPARE(endsAfterAnswer({"GET /media/testcard.flv HTTP/1.0\r\nHost: x\r\n\r\n"}),
              QStringLiteral("HTTP/1.1 200 closed"));
-    QCOMPARE(endsAfterAnswer("POST /rss HTTP/1.0\r\nHost: x\r\nContent-Length: 3\r\n\r\nabc"),
+    QCOMPARE(endsAfterAnswer({"GET /media/testcard.flv HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"}),
+             QStringLiteral("HTTP/1.1 200 closed"));
+    QCOMPARE(endsAfterAnswer({"POST /rss HTTP/1.0\r\nHost: x\r\nContent-Length: 3\r\n\r\nabc"}),
+             QStringLiteral("HTTP/1.1 200 closed"));
+    // A request in pieces is answered whole before its connection ends.
+    QCOMPARE(endsAfterAnswer({"POST /rss HTTP/1.0\r\nHost: x\r\nConte", "nt-Length: 3\r\n\r\n", "ab", "c"}),
+             QStringLiteral("HTTP/1.1 200 closed"));
+    // After a kept-alive request, one that asks for the end.
+    QCOMPARE(endsAfterAnswer({"GET /health HTTP/1.1\r\nHost: x\r\n\r\nGET /health HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"}),
              QStringLiteral("HTTP/1.1 200 closed"));
 
     // Kept alive: a second request on the same connection is answered.
