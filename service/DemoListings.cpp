@@ -70,12 +70,6 @@ DemoListings::DemoListings(ServiceDatabase &database, CatalogueStore &store)
 {
 }
 
-QMap<QString, QString> DemoListings::defaultAddresses()
-{
-    return {{QStringLiteral("joox"), QStringLiteral("http://www.joox.net/")},
-            {QStringLiteral("podnix"), QStringLiteral("http://www.podnix.com/")}};
-}
-
 qint64 DemoListings::recordedRoot(const QString &name)
 {
     QSqlQuery q(database_.connection());

@@ -17,13 +17,10 @@ class DemoListings
 public:
     DemoListings(ServiceDatabase &database, CatalogueStore &store);
 
-    // The site names the listings are made for ("joox", "podnix") and their default
-    // addresses: the home addresses the player's menu sends with its default hosts.
-    static QMap<QString, QString> defaultAddresses();
-
-    // Makes the listings that are missing and moves recorded ones to the given addresses;
+    // Makes the listings that are missing and moves recorded ones to the given addresses
+    // (site name, "joox" or "podnix" -> the home address the player's menu sends for it);
     // runs inside the caller's transaction. On a catalogue made before, the placeholder
-    // listing of earlier versions becomes the first category of the Joox listing; a
+    // listing of earlier versions becomes the Joox listing, its one category the first; a
     // catalogue the demo did not make (no recorded listing, no placeholder) is left alone
     // unless freshCatalogue is set. clipSeconds is the demo clips' length.
     bool ensure(const QMap<QString, QString> &addresses, bool freshCatalogue, int clipSeconds, QString *error);

@@ -2,7 +2,6 @@
 // new-version window and a web browser meet them: the real vistrella-service process on a
 // free loopback port, spoken to over real HTTP.
 #include <QAbstractTextDocumentLayout>
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
