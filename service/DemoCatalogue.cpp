@@ -1,6 +1,7 @@
 #include "DemoCatalogue.h"
 
 #include "CatalogueStore.h"
+#include "DemoListings.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -80,13 +81,32 @@ bool makeLogo(const QString &ffmpeg, const QDir &logos, const QString &fileName,
     return runFfmpeg(ffmpeg, {"-f", "lavfi", "-i", source, "-frames:v", "1", logos.filePath(fileName)}, error);
 }
 
+// The logos of the website list (".jpg") and of the sites the items name (".png"); those
+// already there are kept.
+bool makeMissingLogos(const QString &ffmpeg, const QDir &logos, QString *error)
+{
+    const std::pair<const char *, const char *> logoFiles[] = {
+        {"vistrella.png", "testsrc=size=64x32"},  {"demo.png", "smptebars=size=64x32"},
+        {"joox.jpg", "testsrc2=size=64x32"},      {"podnix.jpg", "rgbtestsrc=size=64x32"},
+        {"dailymotion.jpg", "smptehdbars=size=64x32"}, {"youtube.jpg", "color=c=red:size=64x32"},
+        {"joox.png", "testsrc2=size=64x32"},      {"podnix.png", "rgbtestsrc=size=64x32"},
+    };
+    for (const auto &[file, source] : logoFiles) {
+        const QString name = QString::fromLatin1(file);
+        if (!logos.exists(name) && !makeLogo(ffmpeg, logos, name, QString::fromLatin1(source), error))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
-bool DemoCatalogue::ensure(CatalogueStore &store, const QString &dataFolder, const QString &ffmpeg,
-                           QString *error)
+bool DemoCatalogue::ensure(ServiceDatabase &database, CatalogueStore &store, const QString &dataFolder,
+                           const QString &ffmpeg, const QMap<QString, QString> &listingAddresses, QString *error)
 {
+    DemoListings listings(database, store);
     if (store.hasCategories())
-        return true;
+        return update(store, listings, dataFolder, ffmpeg, listingAddresses, error);
     const QDir data(dataFolder);
     if (!data.mkpath(mediaFolder()) || !data.mkpath(logoFolder())) {
         *error = QStringLiteral("cannot create the media folders in %1").arg(dataFolder);
@@ -98,15 +118,8 @@ bool DemoCatalogue::ensure(CatalogueStore &store, const QString &dataFolder, con
         if (!makeClip(ffmpeg, media, clip, error))
             return false;
     }
-    const std::pair<const char *, const char *> logoFiles[] = {
-        {"vistrella.png", "testsrc=size=64x32"},  {"demo.png", "smptebars=size=64x32"},
-        {"joox.jpg", "testsrc2=size=64x32"},      {"podnix.jpg", "rgbtestsrc=size=64x32"},
-        {"dailymotion.jpg", "smptehdbars=size=64x32"}, {"youtube.jpg", "color=c=red:size=64x32"},
-    };
-    for (const auto &[file, source] : logoFiles) {
-        if (!makeLogo(ffmpeg, logos, QString::fromLatin1(file), QString::fromLatin1(source), error))
-            return false;
-    }
+    if (!makeMissingLogos(ffmpeg, logos, error))
+        return false;
 
     bool stored = store.begin();
     const auto add = [&](qint64 category, const Clip &clip, int rating, const QString &site) {
@@ -128,15 +141,36 @@ bool DemoCatalogue::ensure(CatalogueStore &store, const QString &dataFolder, con
     add(automata, kClips[2], 4, site);
     add(oneDim, kClips[3], 3, site);
 
-    const qint64 listing = store.addCategory(0, QStringLiteral("Demo Listing"), QString(), listingAddress());
-    const qint64 listed = store.addCategory(listing, QStringLiteral("Moving Pictures"), QStringLiteral("life.jpg"),
-                                            listingAddress() + QStringLiteral("/moving"));
-    add(listed, kClips[2], 4, QStringLiteral("demo"));
-    add(listed, kClips[1], 5, QStringLiteral("demo"));
-    if (!stored || listing <= 0 || classic <= 0 || oneDim <= 0 || !store.commit()) {
+    QString why;
+    stored = stored && listings.ensure(listingAddresses, true, kClipSeconds, &why);
+    if (!stored || classic <= 0 || oneDim <= 0 || !store.commit()) {
         store.rollback();
         *error = QStringLiteral("cannot record the demo catalogue in the database");
+        if (!why.isEmpty())
+            *error += QStringLiteral(": ") + why;
         return false;
     }
+    return true;
+}
+
+bool DemoCatalogue::update(CatalogueStore &store, DemoListings &listings, const QString &dataFolder,
+                           const QString &ffmpeg, const QMap<QString, QString> &listingAddresses, QString *error)
+{
+    if (!store.begin()) {
+        *error = QStringLiteral("cannot bring the demo listings up to date");
+        return false;
+    }
+    QString why;
+    if (!listings.ensure(listingAddresses, false, kClipSeconds, &why) || !store.commit()) {
+        store.rollback();
+        *error = QStringLiteral("cannot bring the demo listings up to date: ") + why;
+        return false;
+    }
+    // Logos added since the catalogue was made. One that cannot be made only leaves its
+    // site's items without a logo: the catalogue is served all the same.
+    const QDir data(dataFolder);
+    QString logoError;
+    if (listings.anyRecorded() && data.mkpath(logoFolder()))
+        makeMissingLogos(ffmpeg, QDir(data.filePath(logoFolder())), &logoError);
     return true;
 }

@@ -1,7 +1,10 @@
 #pragma once
+#include <QMap>
 #include <QString>
 
 class CatalogueStore;
+class DemoListings;
+class ServiceDatabase;
 
 // The demo catalogue, made on this machine at first start: short clips from ffmpeg's own
 // picture generators with a tone, a thumbnail cut from each, the site logos, and the
@@ -12,10 +15,15 @@ public:
     // The folders under the data folder.
     static QString mediaFolder() { return QStringLiteral("media"); }
     static QString logoFolder() { return QStringLiteral("sitelogos"); }
-    // The website listing the demo makes, by the address its root is asked for with.
-    static QString listingAddress() { return QStringLiteral("demo-listing"); }
+    // Makes the files and rows when the store has no categories yet, with the website
+    // listings at the given addresses (see DemoListings). False with a reason when ffmpeg
+    // fails; nothing is recorded then, so the next start tries again. A catalogue the demo
+    // made before gets the listings and logos added since, and its listings follow changed
+    // addresses.
+    static bool ensure(ServiceDatabase &database, CatalogueStore &store, const QString &dataFolder,
+                       const QString &ffmpeg, const QMap<QString, QString> &listingAddresses, QString *error);
 
-    // Makes the files and rows when the store has no categories yet. False with a reason
-    // when ffmpeg fails; nothing is recorded then, so the next start tries again.
-    static bool ensure(CatalogueStore &store, const QString &dataFolder, const QString &ffmpeg, QString *error);
+private:
+    static bool update(CatalogueStore &store, DemoListings &listings, const QString &dataFolder,
+                       const QString &ffmpeg, const QMap<QString, QString> &listingAddresses, QString *error);
 };

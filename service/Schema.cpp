@@ -51,6 +51,10 @@ const QStringList &SchemaSteps()
                        " content TEXT NOT NULL,"
                        " uploaded_at TEXT NOT NULL,"
                        " UNIQUE (account_id, filename))"),
+        // 3: which website listings are the demo's, by the site they stand for
+        QStringLiteral("CREATE TABLE demo_listings ("
+                       " name TEXT PRIMARY KEY,"
+                       " category_id BIGINT NOT NULL REFERENCES categories(id))"),
     };
     return steps;
 }

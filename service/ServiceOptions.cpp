@@ -21,11 +21,17 @@ QString ServiceUsage()
         "  --login-wait-ms N      how long logins to an account, or from an address, wait\n"
         "                         after repeated failures (default 2000); the wait doubles\n"
         "                         with each further failure, up to 15 minutes\n"
+        "  --listing-address SITE=URL\n"
+        "                         the address the demo listing of SITE (joox or podnix)\n"
+        "                         answers to: the site's home address as the player's\n"
+        "                         menu sends it (defaults http://www.joox.net/ and\n"
+        "                         http://www.podnix.com/)\n"
         "  --help                 show this text\n"
         "\n"
-        "Paths: /health, /version.txt, /vistrella/backend/request_new.php (POST),\n"
-        "/media/<file>, /images/sitelogos/<file>, /check.php, /account.php,\n"
-        "/backend/addlist.php, /lists.php, /lists/<user>/<file>\n");
+        "Paths: /, /newversion/, /health, /version.txt,\n"
+        "/vistrella/backend/request_new.php (POST), /media/<file>, /images/sitelogos/<file>,\n"
+        "the feeds /rss, /rss/global/recently_featured.rss and /rss_feed/rss.xml,\n"
+        "/check.php, /account.php, /backend/addlist.php, /lists.php, /lists/<user>/<file>\n");
 }
 
 namespace {
@@ -58,6 +64,26 @@ bool parseListen(const QString &text, ServiceOptions &options, QString &error)
     return true;
 }
 
+bool parseListingAddress(const QString &text, ServiceOptions &options, QString &error)
+{
+    const qsizetype equals = text.indexOf(QLatin1Char('='));
+    const QString site = text.left(equals);
+    const QString address = equals < 0 ? QString() : text.mid(equals + 1).trimmed();
+    if (equals <= 0 || !options.listingAddresses.contains(site) || address.isEmpty()) {
+        error = QStringLiteral("--listing-address wants joox=URL or podnix=URL, got \"%1\"").arg(text);
+        return false;
+    }
+    for (auto it = options.listingAddresses.cbegin(); it != options.listingAddresses.cend(); ++it) {
+        if (it.key() != site && it.value() == address) {
+            error = QStringLiteral("--listing-address: %1 is already the address of the %2 listing")
+                        .arg(address, it.key());
+            return false;
+        }
+    }
+    options.listingAddresses[site] = address;
+    return true;
+}
+
 } // namespace
 
 bool ParseServiceOptions(const QStringList &arguments, ServiceOptions &options, QString &error, bool &help)
@@ -75,7 +101,8 @@ bool ParseServiceOptions(const QStringList &arguments, ServiceOptions &options, 
         }
         static const QStringList withValue = {QStringLiteral("--data"), QStringLiteral("--listen"),
                                               QStringLiteral("--public-url"), QStringLiteral("--latest-version"),
-                                              QStringLiteral("--ffmpeg"), QStringLiteral("--login-wait-ms")};
+                                              QStringLiteral("--ffmpeg"), QStringLiteral("--login-wait-ms"),
+                                              QStringLiteral("--listing-address")};
         if (!withValue.contains(a)) {
             error = QStringLiteral("unknown argument \"%1\" (see --help)").arg(a);
             return false;
@@ -110,6 +137,9 @@ bool ParseServiceOptions(const QStringList &arguments, ServiceOptions &options, 
                 error = QStringLiteral("--login-wait-ms wants a whole number above 0, got \"%1\"").arg(value);
                 return false;
             }
+        } else if (a == QLatin1String("--listing-address")) {
+            if (!parseListingAddress(value, options, error))
+                return false;
         }
     }
     if (options.dataFolder.isEmpty()) {

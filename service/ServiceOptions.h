@@ -1,5 +1,6 @@
 #pragma once
 #include <QHostAddress>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -14,6 +15,10 @@ struct ServiceOptions
     QString ffmpeg = QStringLiteral("ffmpeg");
     bool demo = true;         // make the demo catalogue at first start
     qint64 loginWaitMs = 2000; // the first wait after repeated failed logins
+    // The addresses the demo's website listings answer to, by site name ("joox",
+    // "podnix"): the home addresses the player's menu asks for.
+    QMap<QString, QString> listingAddresses = {{QStringLiteral("joox"), QStringLiteral("http://www.joox.net/")},
+                                               {QStringLiteral("podnix"), QStringLiteral("http://www.podnix.com/")}};
 };
 
 // Reads the arguments (without the program name). On a problem returns false and sets

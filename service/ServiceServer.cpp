@@ -4,8 +4,10 @@
 #include "BodyGuard.h"
 #include "CatalogueStore.h"
 #include "DemoCatalogue.h"
+#include "DemoFeeds.h"
 #include "MenuRequest.h"
 #include "RequestLog.h"
+#include "SitePages.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -24,6 +26,8 @@ using Status = QHttpServerResponse::StatusCode;
 
 const QByteArray kXml = "text/xml; charset=utf-8";
 const QByteArray kText = "text/plain; charset=utf-8";
+const QByteArray kHtml = "text/html; charset=utf-8";
+const QByteArray kRss = "application/rss+xml; charset=utf-8";
 
 QHttpServerResponse textAnswer(const QByteArray &text, Status status)
 {
@@ -168,6 +172,18 @@ QHttpServerResponse ServiceServer::answer(const QHttpServerRequest &request)
         // The player reads the whole body as one whole number: nothing may follow it.
         return get ? textAnswer(QByteArray::number(options_.latestVersion), Status::Ok)
                    : textAnswer("method not allowed\n", Status::MethodNotAllowed);
+    }
+    if (path == QLatin1String("/") || path == QLatin1String("/newversion/") || path == QLatin1String("/newversion")) {
+        if (!get)
+            return textAnswer("method not allowed\n", Status::MethodNotAllowed);
+        return QHttpServerResponse(kHtml, path == QLatin1String("/") ? WebSitePage(options_.latestVersion)
+                                                                     : NewVersionPage(options_.latestVersion));
+    }
+    if (const FeedChannel *feed = FeedAt(path)) {
+        // The menu reads a feed with an empty POST; a feed reader uses GET.
+        if (!get && request.method() != QHttpServerRequest::Method::Post)
+            return textAnswer("method not allowed\n", Status::MethodNotAllowed);
+        return QHttpServerResponse(kRss, FeedDocument(*feed, store_.search(QString()), baseUrl_));
     }
     if (path == QLatin1String("/vistrella/backend/request_new.php")) {
         if (request.method() != QHttpServerRequest::Method::Post)

@@ -60,7 +60,8 @@ int main(int argc, char *argv[])
         return 1;
     }
     CatalogueStore store(database);
-    if (options.demo && !DemoCatalogue::ensure(store, options.dataFolder, options.ffmpeg, &error)) {
+    if (options.demo && !DemoCatalogue::ensure(database, store, options.dataFolder, options.ffmpeg,
+                                                        options.listingAddresses, &error)) {
         say(stderr, QStringLiteral("vistrella-service: cannot make the demo catalogue: ") + error);
         return 1;
     }

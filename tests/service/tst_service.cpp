@@ -284,9 +284,9 @@ void TestService::menuLists_data()
                                         << QStringList{"[One Dimension]", "Game of Life"};
     QTest::newRow("back from a sub-category") << menuBody({{"parent", "2"}}) << "projects" << patterns;
     QTest::newRow("back from a top category") << menuBody({{"parent", "3"}}) << "projects" << top;
-    QTest::newRow("site listing") << menuBody({{"site", "demo-listing"}}) << "projects"
-                                  << QStringList{"[Moving Pictures]"};
-    QTest::newRow("site category") << menuBody({{"site", "demo-listing/moving"}}) << "projects"
+    QTest::newRow("site listing") << menuBody({{"site", "http://www.joox.net/"}}) << "projects"
+                                  << QStringList{"[Fractals and Life]", "[Test Cards]"};
+    QTest::newRow("site category") << menuBody({{"site", "http://www.joox.net/cat/1/"}}) << "projects"
                                    << QStringList{"Game of Life", "Mandelbrot Zoom"};
     QTest::newRow("search") << menuBody({{"search", "mandel"}}) << "projects"
                             << QStringList{"Mandelbrot Zoom", "Mandelbrot Zoom"};
@@ -350,8 +350,8 @@ void TestService::itemRecordsCarryEveryField()
 
     // In a website listing a category is opened by its address.
     records.clear();
-    readAnswer(exchange(service_->port(), "POST", kRequestPath, menuBody({{"site", "demo-listing"}})).body, records);
-    QCOMPARE(records.first().fields.value("id"), QStringLiteral("demo-listing/moving"));
+    readAnswer(exchange(service_->port(), "POST", kRequestPath, menuBody({{"site", "http://www.joox.net/"}})).body, records);
+    QCOMPARE(records.first().fields.value("id"), QStringLiteral("http://www.joox.net/cat/1/"));
 }
 
 void TestService::thePlayersHttpClientReusesItsConnection()
