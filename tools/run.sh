@@ -23,9 +23,19 @@ stop_service() {
     service_pid=""
   fi
 }
-trap stop_service EXIT
-trap 'stop_service; trap - INT; kill -INT $$' INT
-trap 'stop_service; exit 143' TERM HUP
+# Once the service is gone, the hosts this script wrote are emptied again, so the player
+# started on its own uses its built-in hosts rather than a port nobody listens on.
+pointed=""
+finish() {
+  stop_service
+  if [ -n "$pointed" ]; then
+    build/tools/hosts/vistrella-hosts --ini "$INI" --state "$STATE" --clear || true
+    pointed=""
+  fi
+}
+trap finish EXIT
+trap 'finish; trap - INT; kill -INT $$' INT
+trap 'finish; exit 143' TERM HUP
 
 # Starts the service on a free port and sets service_root ("http://127.0.0.1:PORT").
 service_root=""
@@ -49,6 +59,7 @@ start_service() {
 echo "Starting the demo service (the first start makes its clips, which takes a moment)..." >&2
 if start_service; then
   echo "Demo service at $service_root (its log: $SERVICE_LOG)." >&2
+  pointed=yes
   build/tools/hosts/vistrella-hosts --ini "$INI" --state "$STATE" --root "$service_root" ||
     echo "Could not point $INI at the demo service; the player uses the hosts it has." >&2
 else
