@@ -1,11 +1,79 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts the player.
+# Installs what is missing, builds, starts the demo web service on loopback, points the
+# program folder's settings at it (only the hosts the user has not set), and starts the
+# player. The service stops when the player ends, however it ends. Arguments go to the
+# player unchanged.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/bootstrap.sh
-bash tools/build.sh --target vistrella
+bash tools/build.sh --target vistrella vistrella-service vistrella-hosts
+
+DATA=build/service-data          # the service's database, demo clips and logos, made once
+INI=build/dist/vistrella.ini     # the program folder's settings file
+STATE="$DATA/hosts-written.ini"  # which [hosts] values this script wrote
+SERVICE_OUT="$DATA/service.out"  # the line with the address it listens on
+SERVICE_LOG="$DATA/service.log"  # one line per request
+mkdir -p "$DATA"
+
+service_pid=""
+stop_service() {
+  if [ -n "$service_pid" ]; then
+    kill -TERM "$service_pid" 2>/dev/null || true
+    wait "$service_pid" 2>/dev/null || true
+    service_pid=""
+  fi
+}
+# Once the service is gone, the hosts this script wrote are emptied again, so the player
+# started on its own uses its built-in hosts rather than a port nobody listens on.
+pointed=""
+finish() {
+  stop_service
+  if [ -n "$pointed" ]; then
+    build/tools/hosts/vistrella-hosts --ini "$INI" --state "$STATE" --clear || true
+    pointed=""
+  fi
+}
+trap finish EXIT
+trap 'finish; trap - INT; kill -INT $$' INT
+trap 'finish; exit 143' TERM HUP
+
+# Starts the service on a free port and sets service_root ("http://127.0.0.1:PORT").
+service_root=""
+start_service() {
+  : >"$SERVICE_OUT"
+  build/dist/vistrella-service --data "$DATA" --listen 127.0.0.1:0 >"$SERVICE_OUT" 2>>"$SERVICE_LOG" &
+  service_pid=$!
+  # The first start makes the demo clips with ffmpeg: that takes a while.
+  local waited=0
+  while [ "$waited" -lt 3000 ]; do
+    service_root=$(sed -n 's|^listening \(http://127\.0\.0\.1:[0-9][0-9]*\)$|\1|p' "$SERVICE_OUT")
+    [ -n "$service_root" ] && return 0
+    kill -0 "$service_pid" 2>/dev/null || break
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+  stop_service
+  return 1
+}
+
+echo "Starting the demo service (the first start makes its clips, which takes a moment)..." >&2
+if start_service; then
+  echo "Demo service at $service_root (its log: $SERVICE_LOG)." >&2
+  pointed=yes
+  build/tools/hosts/vistrella-hosts --ini "$INI" --state "$STATE" --root "$service_root" ||
+    echo "Could not point $INI at the demo service; the player uses the hosts it has." >&2
+else
+  echo "The demo service did not start (see $SERVICE_LOG); starting the player without it." >&2
+  tail -n 5 "$SERVICE_LOG" >&2 || true
+  # Hosts this script wrote earlier would lead to a port nobody listens on.
+  build/tools/hosts/vistrella-hosts --ini "$INI" --state "$STATE" --clear || true
+fi
+
+status=0
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display found: starting Vistrella on a virtual display (Xvfb)."
-  exec xvfb-run -a -s "-screen 0 1280x800x24" build/dist/vistrella "$@"
+  xvfb-run -a -s "-screen 0 1280x800x24" build/dist/vistrella "$@" || status=$?
+else
+  build/dist/vistrella "$@" || status=$?
 fi
-exec build/dist/vistrella "$@"
+exit "$status"
