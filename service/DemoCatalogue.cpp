@@ -2,10 +2,15 @@
 
 #include "CatalogueStore.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStringList>
+
+#include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -57,27 +62,52 @@ bool runFfmpeg(const QString &ffmpeg, const QStringList &arguments, QString *err
     return true;
 }
 
+// Each file is written under a name of this process's own and put in place when whole, so
+// that instances sharing the data folder never serve or read a half-written one. A file
+// already there (made at an earlier start) is kept.
+bool makeFile(const QString &ffmpeg, const QString &target, const std::function<QStringList(const QString &)> &arguments,
+              QString *error)
+{
+    if (QFileInfo::exists(target))
+        return true;
+    const QFileInfo info(target);
+    const QString partial = info.dir().filePath(
+        QStringLiteral(".part-%1-%2").arg(QCoreApplication::applicationPid()).arg(info.fileName()));
+    if (!runFfmpeg(ffmpeg, arguments(partial), error)) {
+        QFile::remove(partial);
+        return false;
+    }
+    // Unlike QFile::rename, this replaces a file another instance put there meanwhile.
+    if (std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(target).constData()) != 0) {
+        *error = QStringLiteral("cannot put %1 in place").arg(target);
+        QFile::remove(partial);
+        return false;
+    }
+    return true;
+}
+
 bool makeClip(const QString &ffmpeg, const QDir &media, const Clip &clip, QString *error)
 {
     const QString file = media.filePath(QStringLiteral("%1.%2").arg(clip.name, clip.container));
-    QStringList args = {"-f", "lavfi", "-i", QString::fromLatin1(clip.source),
-                        "-f", "lavfi", "-i", QStringLiteral("sine=frequency=%1:sample_rate=22050").arg(clip.frequency),
-                        "-t", QString::number(kClipSeconds), "-shortest"};
-    args += codecArguments(QString::fromLatin1(clip.container));
-    args << file;
-    if (!runFfmpeg(ffmpeg, args, error))
-        return false;
-    return runFfmpeg(ffmpeg,
-                     {"-ss", "1", "-i", file, "-frames:v", "1", "-vf", "scale=61:45",
-                      media.filePath(QStringLiteral("%1.jpg").arg(clip.name))},
-                     error);
+    const bool made = makeFile(ffmpeg, file, [&](const QString &out) {
+        QStringList args = {"-f", "lavfi", "-i", QString::fromLatin1(clip.source),
+                            "-f", "lavfi", "-i", QStringLiteral("sine=frequency=%1:sample_rate=22050").arg(clip.frequency),
+                            "-t", QString::number(kClipSeconds), "-shortest"};
+        args += codecArguments(QString::fromLatin1(clip.container));
+        return args << out;
+    }, error);
+    return made && makeFile(ffmpeg, media.filePath(QStringLiteral("%1.jpg").arg(clip.name)), [&](const QString &out) {
+        return QStringList{"-ss", "1", "-i", file, "-frames:v", "1", "-vf", "scale=61:45", out};
+    }, error);
 }
 
 // A logo is a small still of a test picture; only its presence matters to the menu.
 bool makeLogo(const QString &ffmpeg, const QDir &logos, const QString &fileName, const QString &source,
               QString *error)
 {
-    return runFfmpeg(ffmpeg, {"-f", "lavfi", "-i", source, "-frames:v", "1", logos.filePath(fileName)}, error);
+    return makeFile(ffmpeg, logos.filePath(fileName), [&](const QString &out) {
+        return QStringList{"-f", "lavfi", "-i", source, "-frames:v", "1", out};
+    }, error);
 }
 
 } // namespace
@@ -85,8 +115,6 @@ bool makeLogo(const QString &ffmpeg, const QDir &logos, const QString &fileName,
 bool DemoCatalogue::ensure(CatalogueStore &store, const QString &dataFolder, const QString &ffmpeg,
                            QString *error)
 {
-    if (store.hasCategories())
-        return true;
     const QDir data(dataFolder);
     if (!data.mkpath(mediaFolder()) || !data.mkpath(logoFolder())) {
         *error = QStringLiteral("cannot create the media folders in %1").arg(dataFolder);
@@ -108,7 +136,17 @@ bool DemoCatalogue::ensure(CatalogueStore &store, const QString &dataFolder, con
             return false;
     }
 
-    bool stored = store.begin();
+    // Instances sharing the database may start together: the check and the rows are one
+    // exclusive transaction, so the catalogue is recorded once.
+    ServiceDatabase &database = store.database();
+    QString why;
+    if (!database.beginExclusive(ServiceDatabase::Lock::DemoCatalogue, &why)) {
+        *error = QStringLiteral("cannot record the demo catalogue in the database: %1").arg(why);
+        return false;
+    }
+    if (store.hasCategories())
+        return store.commit();
+    bool stored = true;
     const auto add = [&](qint64 category, const Clip &clip, int rating, const QString &site) {
         const QString file = QStringLiteral("%1.%2").arg(clip.name, clip.container);
         stored = stored && category > 0;

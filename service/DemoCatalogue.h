@@ -15,7 +15,8 @@ public:
     // The website listing the demo makes, by the address its root is asked for with.
     static QString listingAddress() { return QStringLiteral("demo-listing"); }
 
-    // Makes the files and rows when the store has no categories yet. False with a reason
-    // when ffmpeg fails; nothing is recorded then, so the next start tries again.
+    // Makes the files this data folder lacks, and the rows when the store has no categories
+    // yet. False with a reason when ffmpeg fails; nothing is recorded then, so the next start
+    // tries again.
     static bool ensure(CatalogueStore &store, const QString &dataFolder, const QString &ffmpeg, QString *error);
 };

@@ -1,7 +1,11 @@
 #pragma once
+#include "DatabaseAddress.h"
+
 #include <QHostAddress>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 // What the service is told on its command line.
 struct ServiceOptions
@@ -13,6 +17,9 @@ struct ServiceOptions
     int latestVersion = 1700; // the number "/version.txt" answers
     QString ffmpeg = QStringLiteral("ffmpeg");
     bool demo = true;         // make the demo catalogue at first start
+    // A PostgreSQL database shared with other instances; without it, SQLite in the data folder.
+    std::optional<DatabaseAddress> database;
+    QString databasePasswordFile; // its password's file; PGPASSWORD otherwise
 };
 
 // Reads the arguments (without the program name). On a problem returns false and sets
@@ -20,3 +27,7 @@ struct ServiceOptions
 bool ParseServiceOptions(const QStringList &arguments, ServiceOptions &options, QString &error, bool &help);
 
 QString ServiceUsage();
+
+// The database password: the first line of --database-password-file, else PGPASSWORD, else
+// none. False with a reason when the file cannot be read.
+bool ReadDatabasePassword(const ServiceOptions &options, QString &password, QString &error);
