@@ -103,10 +103,11 @@ bool ServiceDatabase::connect(QString *error)
 
 bool ServiceDatabase::prepareSession(QString *error)
 {
-    if (kind_ != Kind::SQLite)
-        return true;
     QSqlQuery q(db_);
-    if (!q.exec(QStringLiteral("PRAGMA foreign_keys = ON"))) {
+    // PostgreSQL's notices ("already exists, skipping") would land on the log as they are.
+    const QString setting = kind_ == Kind::SQLite ? QStringLiteral("PRAGMA foreign_keys = ON")
+                                                  : QStringLiteral("SET client_min_messages TO WARNING");
+    if (!q.exec(setting)) {
         *error = q.lastError().text();
         return false;
     }

@@ -314,8 +314,10 @@ public:
     // data folder).
     bool launch(const QString &dataFolder, const QStringList &extra = {}, const QString &databaseKey = {})
     {
+        // A test that names a database of its own keeps it.
         QStringList database;
-        if (!databaseArguments(databaseKey.isEmpty() ? dataFolder : databaseKey, database))
+        if (!extra.contains(QStringLiteral("--database"))
+            && !databaseArguments(databaseKey.isEmpty() ? dataFolder : databaseKey, database))
             return false;
         process_.setProgram(QStringLiteral(VISTRELLA_SERVICE_BIN));
         process_.setArguments(QStringList{"--data", dataFolder, "--listen", "127.0.0.1:0"} + database + extra);
