@@ -144,8 +144,12 @@ bool DemoCatalogue::ensure(CatalogueStore &store, const QString &dataFolder, con
         *error = QStringLiteral("cannot record the demo catalogue in the database: %1").arg(why);
         return false;
     }
-    if (store.hasCategories())
-        return store.commit();
+    if (store.hasCategories()) {
+        if (store.commit())
+            return true;
+        *error = QStringLiteral("cannot read the catalogue in the database");
+        return false;
+    }
     bool stored = true;
     const auto add = [&](qint64 category, const Clip &clip, int rating, const QString &site) {
         const QString file = QStringLiteral("%1.%2").arg(clip.name, clip.container);

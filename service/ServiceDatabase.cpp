@@ -195,9 +195,10 @@ ServiceDatabase::Outcome ServiceDatabase::outcome()
     // stays away, as each try holds up the service).
     if (lastReopen_.isValid() && lastReopen_.elapsed() < kReopenIntervalMs)
         return Outcome::ConnectionLost;
-    lastReopen_.start();
     db_.close();
-    if (!db_.open()) {
+    const bool reopened = db_.open();
+    lastReopen_.start();  // from the end of the try: a slow failure leaves a second free
+    if (!reopened) {
         logDatabaseError(QStringLiteral("cannot open %1 again: %2").arg(describe(), db_.lastError().text()));
         return Outcome::ConnectionLost;
     }

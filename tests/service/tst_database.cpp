@@ -36,6 +36,7 @@ private slots:
     void signsInWithAPasswordItNeverShows_data();
     void signsInWithAPasswordItNeverShows();
     void aRestartedServerIsMetWith503ThenServedAgain();
+    void aFailedStatementIsNotAnsweredAsAnEmptyList();
 
 private:
     QString socketFolder_;
@@ -235,6 +236,31 @@ void TestDatabase::aRestartedServerIsMetWith503ThenServedAgain()
              QVariantList{1});
     QVERIFY(service.stop());
     QVERIFY(service.errors().contains("connected to"));
+}
+
+void TestDatabase::aFailedStatementIsNotAnsweredAsAnEmptyList()
+{
+    QTemporaryDir data;
+    ServiceProcess service;
+    QVERIFY2(service.start(data.path()), service.errors().constData());
+    const QByteArray category = "<request><category>1</category></request>";
+    const HttpAnswer before = exchange(service.port(), "POST", kRequestPath, category);
+    QCOMPARE(before.status, 200);
+    QVERIFY(before.body.contains("<filename>"));
+
+    // The table is taken away under the running service (an administrator's mistake).
+    QString why;
+    const QString database = PostgresCluster::shared().databaseFor(data.path(), &why);
+    QVERIFY2(!database.isEmpty(), qPrintable(why));
+    QVERIFY2(PostgresCluster::shared().execute(database, QStringLiteral("ALTER TABLE items RENAME TO items_away"), &why),
+             qPrintable(why));
+    const HttpAnswer failed = exchange(service.port(), "POST", kRequestPath, category);
+    QCOMPARE(failed.status, 500);
+    QVERIFY(!failed.body.contains("NO DATA"));
+
+    QVERIFY2(PostgresCluster::shared().execute(database, QStringLiteral("ALTER TABLE items_away RENAME TO items"), &why),
+             qPrintable(why));
+    QCOMPARE(exchange(service.port(), "POST", kRequestPath, category).body, before.body);
 }
 
 QTEST_GUILESS_MAIN(TestDatabase)

@@ -163,6 +163,8 @@ void TestService::helpAndBadArguments()
     const QByteArray usage = help.readAllStandardOutput();
     QVERIFY(usage.contains("--listen ADDRESS:PORT"));
     QVERIFY(usage.contains("--data FOLDER"));
+    QVERIFY(usage.contains("--database ADDRESS"));
+    QVERIFY(usage.contains("--database-password-file FILE"));
 
     const QList<QStringList> wrong = {
         {},                                                    // no data folder
