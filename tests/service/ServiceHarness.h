@@ -250,7 +250,8 @@ private:
 
 // The arguments that point a service at the database standing for a data folder: none for
 // SQLite (the data folder holds it). Under PostgreSQL, when no server can be had, the
-// test is skipped (with the reason) and false returned.
+// test is skipped (with the reason) and false returned: Qt Test counts the caller's failed
+// check that follows as part of the skip.
 inline bool databaseArguments(const QString &key, QStringList &arguments)
 {
     arguments.clear();
