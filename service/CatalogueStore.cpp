@@ -27,20 +27,20 @@ QString likePattern(const QString &text)
 } // namespace
 
 CatalogueStore::CatalogueStore(ServiceDatabase &database)
-    : db_(database.connection())
+    : database_(database)
 {
 }
 
 bool CatalogueStore::hasCategories()
 {
-    QSqlQuery q(db_);
-    return q.exec(QStringLiteral("SELECT 1 FROM categories LIMIT 1")) && q.next();
+    QSqlQuery q(database_.connection());
+    return database_.exec(q, QStringLiteral("SELECT 1 FROM categories LIMIT 1")) && q.next();
 }
 
 qint64 CatalogueStore::addCategory(qint64 parentId, const QString &title, const QString &picture,
                                    const QString &address)
 {
-    QSqlQuery q(db_);
+    QSqlQuery q(database_.connection());
     q.prepare(QStringLiteral("INSERT INTO categories (parent_id, title, picture, address) VALUES (?, ?, ?, ?)"
                              " RETURNING id"));
     q.addBindValue(parentId > 0 ? QVariant(parentId) : QVariant(QMetaType::fromType<qint64>()));
@@ -53,7 +53,7 @@ qint64 CatalogueStore::addCategory(qint64 parentId, const QString &title, const 
 qint64 CatalogueStore::addItem(qint64 categoryId, const QString &filename, const QString &picture,
                                const QString &title, int durationSeconds, int rating, const QString &site)
 {
-    QSqlQuery q(db_);
+    QSqlQuery q(database_.connection());
     q.prepare(QStringLiteral("INSERT INTO items (category_id, filename, picture, title, duration, rating, site)"
                              " VALUES (?, ?, ?, ?, ?, ?, ?) RETURNING id"));
     q.addBindValue(categoryId);
@@ -70,14 +70,14 @@ qint64 CatalogueStore::addItem(qint64 categoryId, const QString &filename, const
 QList<CatalogueEntry> CatalogueStore::entriesOf(std::optional<qint64> categoryId)
 {
     QList<CatalogueEntry> entries;
-    QSqlQuery c(db_);
+    QSqlQuery c(database_.connection());
     c.prepare(categoryId ? QStringLiteral("SELECT id, title, picture, address FROM categories"
                                           " WHERE parent_id = ? ORDER BY id")
                          : QStringLiteral("SELECT id, title, picture, address FROM categories"
                                           " WHERE parent_id IS NULL AND address IS NULL ORDER BY id"));
     if (categoryId)
         c.addBindValue(*categoryId);
-    if (c.exec()) {
+    if (database_.exec(c)) {
         while (c.next()) {
             CatalogueEntry e;
             e.isCategory = true;
@@ -89,13 +89,13 @@ QList<CatalogueEntry> CatalogueStore::entriesOf(std::optional<qint64> categoryId
     }
     if (!categoryId)
         return entries;
-    QSqlQuery i(db_);
+    QSqlQuery i(database_.connection());
     i.prepare(QStringLiteral(
         "SELECT i.id, i.filename, i.picture, i.title, i.duration, i.rating, i.site, c.title, p.title"
         " FROM items i JOIN categories c ON c.id = i.category_id LEFT JOIN categories p ON p.id = c.parent_id"
         " WHERE i.category_id = ? ORDER BY i.id"));
     i.addBindValue(*categoryId);
-    if (i.exec()) {
+    if (database_.exec(i)) {
         while (i.next()) {
             CatalogueEntry e;
             e.id = i.value(0).toString();
@@ -116,10 +116,10 @@ QList<CatalogueEntry> CatalogueStore::entriesOf(std::optional<qint64> categoryId
 
 std::optional<qint64> CatalogueStore::parentOf(qint64 categoryId, bool *found)
 {
-    QSqlQuery q(db_);
+    QSqlQuery q(database_.connection());
     q.prepare(QStringLiteral("SELECT parent_id FROM categories WHERE id = ?"));
     q.addBindValue(categoryId);
-    *found = q.exec() && q.next();
+    *found = database_.exec(q) && q.next();
     if (!*found || q.value(0).isNull())
         return std::nullopt;
     return q.value(0).toLongLong();
@@ -150,10 +150,10 @@ std::optional<QList<CatalogueEntry>> CatalogueStore::listContaining(qint64 categ
 
 std::optional<QList<CatalogueEntry>> CatalogueStore::siteListing(const QString &address)
 {
-    QSqlQuery q(db_);
+    QSqlQuery q(database_.connection());
     q.prepare(QStringLiteral("SELECT id FROM categories WHERE address = ?"));
     q.addBindValue(address);
-    if (!q.exec() || !q.next())
+    if (!database_.exec(q) || !q.next())
         return std::nullopt;
     return entriesOf(q.value(0).toLongLong());
 }
@@ -161,10 +161,16 @@ std::optional<QList<CatalogueEntry>> CatalogueStore::siteListing(const QString &
 QList<CatalogueEntry> CatalogueStore::search(const QString &text)
 {
     QList<CatalogueEntry> entries;
-    QSqlQuery q(db_);
-    q.prepare(QStringLiteral("SELECT DISTINCT category_id FROM items WHERE title LIKE ? ESCAPE '\\' ORDER BY category_id"));
+    QSqlQuery q(database_.connection());
+    // LIKE ignores case on one database and not on the other: ask for the text as typed
+    // and lower-cased, a wide enough net on both; the match in any letter's case is made
+    // below.
+    q.prepare(QStringLiteral("SELECT DISTINCT category_id FROM items"
+                             " WHERE title LIKE ? ESCAPE '\\' OR LOWER(title) LIKE ? ESCAPE '\\'"
+                             " ORDER BY category_id"));
     q.addBindValue(likePattern(text));
-    if (!q.exec())
+    q.addBindValue(likePattern(text.toLower()));
+    if (!database_.exec(q))
         return entries;
     const QString needle = text;
     while (q.next()) {
@@ -178,15 +184,15 @@ QList<CatalogueEntry> CatalogueStore::search(const QString &text)
 
 bool CatalogueStore::reportDead(qint64 itemId, const QString &client)
 {
-    QSqlQuery known(db_);
+    QSqlQuery known(database_.connection());
     known.prepare(QStringLiteral("SELECT 1 FROM items WHERE id = ?"));
     known.addBindValue(itemId);
-    if (!known.exec() || !known.next())
+    if (!database_.exec(known) || !known.next())
         return false;
-    QSqlQuery q(db_);
+    QSqlQuery q(database_.connection());
     q.prepare(QStringLiteral("INSERT INTO dead_reports (item_id, client, reported_at) VALUES (?, ?, ?)"));
     q.addBindValue(itemId);
     q.addBindValue(client);
     q.addBindValue(QDateTime::currentDateTimeUtc().toString(Qt::ISODate));
-    return q.exec();
+    return database_.exec(q);
 }

@@ -1,11 +1,10 @@
 #pragma once
+#include "ServiceDatabase.h"
+
 #include <QList>
-#include <QSqlDatabase>
 #include <QString>
 
 #include <optional>
-
-class ServiceDatabase;
 
 // One entry of a menu list: a category (no filename) or an item.
 struct CatalogueEntry
@@ -31,10 +30,12 @@ public:
     CatalogueStore(const CatalogueStore &) = delete;
     CatalogueStore &operator=(const CatalogueStore &) = delete;
 
+    ServiceDatabase &database() { return database_; }
+
     // Several changes kept or dropped together.
-    bool begin() { return db_.transaction(); }
-    bool commit() { return db_.commit(); }
-    void rollback() { db_.rollback(); }
+    bool begin() { return database_.begin(); }
+    bool commit() { return database_.commit(); }
+    void rollback() { database_.rollback(); }
 
     bool hasCategories();
     // parentId 0 puts the category at the top; address is set only in website listings.
@@ -56,5 +57,5 @@ private:
     QList<CatalogueEntry> entriesOf(std::optional<qint64> categoryId);
     std::optional<qint64> parentOf(qint64 categoryId, bool *found);
 
-    QSqlDatabase &db_;
+    ServiceDatabase &database_;
 };

@@ -2,11 +2,17 @@
 
 #include "CatalogueStore.h"
 #include "DemoListings.h"
+#include "ServiceDatabase.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStringList>
+
+#include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -58,27 +64,52 @@ bool runFfmpeg(const QString &ffmpeg, const QStringList &arguments, QString *err
     return true;
 }
 
+// Each file is written under a name of this process's own and put in place when whole, so
+// that instances sharing the data folder never serve or read a half-written one. A file
+// already there (made at an earlier start) is kept.
+bool makeFile(const QString &ffmpeg, const QString &target, const std::function<QStringList(const QString &)> &arguments,
+              QString *error)
+{
+    if (QFileInfo::exists(target))
+        return true;
+    const QFileInfo info(target);
+    const QString partial = info.dir().filePath(
+        QStringLiteral(".part-%1-%2").arg(QCoreApplication::applicationPid()).arg(info.fileName()));
+    if (!runFfmpeg(ffmpeg, arguments(partial), error)) {
+        QFile::remove(partial);
+        return false;
+    }
+    // Unlike QFile::rename, this replaces a file another instance put there meanwhile.
+    if (std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(target).constData()) != 0) {
+        *error = QStringLiteral("cannot put %1 in place").arg(target);
+        QFile::remove(partial);
+        return false;
+    }
+    return true;
+}
+
 bool makeClip(const QString &ffmpeg, const QDir &media, const Clip &clip, QString *error)
 {
     const QString file = media.filePath(QStringLiteral("%1.%2").arg(clip.name, clip.container));
-    QStringList args = {"-f", "lavfi", "-i", QString::fromLatin1(clip.source),
-                        "-f", "lavfi", "-i", QStringLiteral("sine=frequency=%1:sample_rate=22050").arg(clip.frequency),
-                        "-t", QString::number(kClipSeconds), "-shortest"};
-    args += codecArguments(QString::fromLatin1(clip.container));
-    args << file;
-    if (!runFfmpeg(ffmpeg, args, error))
-        return false;
-    return runFfmpeg(ffmpeg,
-                     {"-ss", "1", "-i", file, "-frames:v", "1", "-vf", "scale=61:45",
-                      media.filePath(QStringLiteral("%1.jpg").arg(clip.name))},
-                     error);
+    const bool made = makeFile(ffmpeg, file, [&](const QString &out) {
+        QStringList args = {"-f", "lavfi", "-i", QString::fromLatin1(clip.source),
+                            "-f", "lavfi", "-i", QStringLiteral("sine=frequency=%1:sample_rate=22050").arg(clip.frequency),
+                            "-t", QString::number(kClipSeconds), "-shortest"};
+        args += codecArguments(QString::fromLatin1(clip.container));
+        return args << out;
+    }, error);
+    return made && makeFile(ffmpeg, media.filePath(QStringLiteral("%1.jpg").arg(clip.name)), [&](const QString &out) {
+        return QStringList{"-ss", "1", "-i", file, "-frames:v", "1", "-vf", "scale=61:45", out};
+    }, error);
 }
 
 // A logo is a small still of a test picture; only its presence matters to the menu.
 bool makeLogo(const QString &ffmpeg, const QDir &logos, const QString &fileName, const QString &source,
               QString *error)
 {
-    return runFfmpeg(ffmpeg, {"-f", "lavfi", "-i", source, "-frames:v", "1", logos.filePath(fileName)}, error);
+    return makeFile(ffmpeg, logos.filePath(fileName), [&](const QString &out) {
+        return QStringList{"-f", "lavfi", "-i", source, "-frames:v", "1", out};
+    }, error);
 }
 
 // The logos of the website list (".jpg") and of the sites the items name (".png"); those
@@ -104,9 +135,6 @@ bool makeMissingLogos(const QString &ffmpeg, const QDir &logos, QString *error)
 bool DemoCatalogue::ensure(ServiceDatabase &database, CatalogueStore &store, const QString &dataFolder,
                            const QString &ffmpeg, const QMap<QString, QString> &listingAddresses, QString *error)
 {
-    DemoListings listings(database, store);
-    if (store.hasCategories())
-        return update(store, listings, dataFolder, ffmpeg, listingAddresses, error);
     const QDir data(dataFolder);
     if (!data.mkpath(mediaFolder()) || !data.mkpath(logoFolder())) {
         *error = QStringLiteral("cannot create the media folders in %1").arg(dataFolder);
@@ -121,7 +149,23 @@ bool DemoCatalogue::ensure(ServiceDatabase &database, CatalogueStore &store, con
     if (!makeMissingLogos(ffmpeg, logos, error))
         return false;
 
-    bool stored = store.begin();
+    // Instances sharing the database may start together: the check and the rows are one
+    // exclusive transaction, so the catalogue is recorded once.
+    DemoListings listings(database, store);
+    QString why;
+    if (!database.beginExclusive(ServiceDatabase::Lock::DemoCatalogue, &why)) {
+        *error = QStringLiteral("cannot record the demo catalogue in the database: %1").arg(why);
+        return false;
+    }
+    if (store.hasCategories()) {
+        // A catalogue the demo made before gets the listings added since, at their addresses.
+        if (listings.ensure(listingAddresses, false, kClipSeconds, &why) && store.commit())
+            return true;
+        store.rollback();
+        *error = QStringLiteral("cannot bring the demo listings up to date: ") + why;
+        return false;
+    }
+    bool stored = true;
     const auto add = [&](qint64 category, const Clip &clip, int rating, const QString &site) {
         const QString file = QStringLiteral("%1.%2").arg(clip.name, clip.container);
         stored = stored && category > 0;
@@ -141,7 +185,6 @@ bool DemoCatalogue::ensure(ServiceDatabase &database, CatalogueStore &store, con
     add(automata, kClips[2], 4, site);
     add(oneDim, kClips[3], 3, site);
 
-    QString why;
     stored = stored && listings.ensure(listingAddresses, true, kClipSeconds, &why);
     if (!stored || classic <= 0 || oneDim <= 0 || !store.commit()) {
         store.rollback();
@@ -150,27 +193,5 @@ bool DemoCatalogue::ensure(ServiceDatabase &database, CatalogueStore &store, con
             *error += QStringLiteral(": ") + why;
         return false;
     }
-    return true;
-}
-
-bool DemoCatalogue::update(CatalogueStore &store, DemoListings &listings, const QString &dataFolder,
-                           const QString &ffmpeg, const QMap<QString, QString> &listingAddresses, QString *error)
-{
-    if (!store.begin()) {
-        *error = QStringLiteral("cannot bring the demo listings up to date");
-        return false;
-    }
-    QString why;
-    if (!listings.ensure(listingAddresses, false, kClipSeconds, &why) || !store.commit()) {
-        store.rollback();
-        *error = QStringLiteral("cannot bring the demo listings up to date: ") + why;
-        return false;
-    }
-    // Logos added since the catalogue was made. One that cannot be made only leaves its
-    // site's items without a logo: the catalogue is served all the same.
-    const QDir data(dataFolder);
-    QString logoError;
-    if (listings.anyRecorded() && data.mkpath(logoFolder()))
-        makeMissingLogos(ffmpeg, QDir(data.filePath(logoFolder())), &logoError);
     return true;
 }

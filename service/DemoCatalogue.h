@@ -23,7 +23,4 @@ public:
     static bool ensure(ServiceDatabase &database, CatalogueStore &store, const QString &dataFolder,
                        const QString &ffmpeg, const QMap<QString, QString> &listingAddresses, QString *error);
 
-private:
-    static bool update(CatalogueStore &store, DemoListings &listings, const QString &dataFolder,
-                       const QString &ffmpeg, const QMap<QString, QString> &listingAddresses, QString *error);
 };

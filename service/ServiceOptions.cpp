@@ -1,5 +1,7 @@
 #include "ServiceOptions.h"
 
+#include <QFile>
+
 QString ServiceUsage()
 {
     return QStringLiteral(
@@ -9,7 +11,8 @@ QString ServiceUsage()
         "a demo catalogue of clips made on this machine.\n"
         "\n"
         "Options:\n"
-        "  --data FOLDER          folder for the database and the media (required)\n"
+        "  --data FOLDER          folder for the media and, without --database, the\n"
+        "                         SQLite database (required)\n"
         "  --listen ADDRESS:PORT  where to listen (default 127.0.0.1:8080); port 0 picks a\n"
         "                         free port; the chosen address is printed on standard\n"
         "                         output as one line: listening http://ADDRESS:PORT\n"
@@ -26,6 +29,15 @@ QString ServiceUsage()
         "                         answers to: the site's home address as the player's\n"
         "                         menu sends it (defaults http://www.joox.net/ and\n"
         "                         http://www.podnix.com/)\n"
+        "  --database ADDRESS     keep the catalogue in a PostgreSQL database that several\n"
+        "                         instances may share, e.g.\n"
+        "                         postgresql://USER@HOST:PORT/NAME or\n"
+        "                         postgresql:///NAME?host=/SOCKET/FOLDER&port=N\n"
+        "                         (default: SQLite in the data folder). The password is\n"
+        "                         never part of the address: it is read from the\n"
+        "                         environment variable PGPASSWORD or from\n"
+        "  --database-password-file FILE\n"
+        "                         whose first line is the database password\n"
         "  --help                 show this text\n"
         "\n"
         "Paths: /, /newversion/, /health, /version.txt,\n"
@@ -102,7 +114,8 @@ bool ParseServiceOptions(const QStringList &arguments, ServiceOptions &options, 
         static const QStringList withValue = {QStringLiteral("--data"), QStringLiteral("--listen"),
                                               QStringLiteral("--public-url"), QStringLiteral("--latest-version"),
                                               QStringLiteral("--ffmpeg"), QStringLiteral("--login-wait-ms"),
-                                              QStringLiteral("--listing-address")};
+                                              QStringLiteral("--listing-address"), QStringLiteral("--database"),
+                                              QStringLiteral("--database-password-file")};
         if (!withValue.contains(a)) {
             error = QStringLiteral("unknown argument \"%1\" (see --help)").arg(a);
             return false;
@@ -140,11 +153,40 @@ bool ParseServiceOptions(const QStringList &arguments, ServiceOptions &options, 
         } else if (a == QLatin1String("--listing-address")) {
             if (!parseListingAddress(value, options, error))
                 return false;
+        } else if (a == QLatin1String("--database")) {
+            options.database = ParseDatabaseAddress(value, error);
+            if (!options.database)
+                return false;
+        } else if (a == QLatin1String("--database-password-file")) {
+            options.databasePasswordFile = value;
         }
     }
     if (options.dataFolder.isEmpty()) {
         error = QStringLiteral("--data FOLDER is required (see --help)");
         return false;
     }
+    if (!options.databasePasswordFile.isEmpty() && !options.database) {
+        error = QStringLiteral("--database-password-file is for a --database address");
+        return false;
+    }
+    return true;
+}
+
+bool ReadDatabasePassword(const ServiceOptions &options, QString &password, QString &error)
+{
+    if (options.databasePasswordFile.isEmpty()) {
+        password = qEnvironmentVariable("PGPASSWORD");
+        return true;
+    }
+    QFile file(options.databasePasswordFile);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = QStringLiteral("cannot read the database password file %1: %2")
+                    .arg(options.databasePasswordFile, file.errorString());
+        return false;
+    }
+    QByteArray line = file.readLine(4096);
+    while (line.endsWith('\n') || line.endsWith('\r'))
+        line.chop(1);
+    password = QString::fromUtf8(line);
     return true;
 }

@@ -1,8 +1,12 @@
 #pragma once
+#include "DatabaseAddress.h"
+
 #include <QHostAddress>
 #include <QMap>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 // What the service is told on its command line.
 struct ServiceOptions
@@ -19,6 +23,9 @@ struct ServiceOptions
     // "podnix"): the home addresses the player's menu asks for.
     QMap<QString, QString> listingAddresses = {{QStringLiteral("joox"), QStringLiteral("http://www.joox.net/")},
                                                {QStringLiteral("podnix"), QStringLiteral("http://www.podnix.com/")}};
+    // A PostgreSQL database shared with other instances; without it, SQLite in the data folder.
+    std::optional<DatabaseAddress> database;
+    QString databasePasswordFile; // its password's file; PGPASSWORD otherwise
 };
 
 // Reads the arguments (without the program name). On a problem returns false and sets
@@ -26,3 +33,7 @@ struct ServiceOptions
 bool ParseServiceOptions(const QStringList &arguments, ServiceOptions &options, QString &error, bool &help);
 
 QString ServiceUsage();
+
+// The database password: the first line of --database-password-file, else PGPASSWORD, else
+// none. False with a reason when the file cannot be read.
+bool ReadDatabasePassword(const ServiceOptions &options, QString &password, QString &error);

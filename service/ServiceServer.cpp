@@ -152,7 +152,22 @@ void ServiceServer::dispatch(const QHttpServerRequest &request, QHttpServerRespo
 {
     QElapsedTimer timer;
     timer.start();
+    ServiceDatabase &database = store_.database();
+    database.forgetFailures();
     QHttpServerResponse response = answer(request);
+    // An answer made from statements that failed would be wrong: the client hears that
+    // instead, and may ask again (another instance, or this one once reconnected).
+    switch (database.outcome()) {
+    case ServiceDatabase::Outcome::Fine:
+        break;
+    case ServiceDatabase::Outcome::StatementFailed:
+        response = textAnswer("the database failed to answer\n", Status::InternalServerError);
+        break;
+    case ServiceDatabase::Outcome::ConnectionLost:
+        response = textAnswer("the database is unavailable, try again\n", Status::ServiceUnavailable);
+        response.setHeader("Retry-After", "1");
+        break;
+    }
     const int status = int(response.statusCode());
     response.write(std::move(responder));
     LogRequest(request.remoteAddress(), methodName(request.method()), request.url().path(QUrl::FullyEncoded).toUtf8(),

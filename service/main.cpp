@@ -55,7 +55,18 @@ int main(int argc, char *argv[])
     }
 
     ServiceDatabase database;
-    if (!database.open(options.dataFolder, &error)) {
+    bool opened = false;
+    if (options.database) {
+        QString password;
+        if (!ReadDatabasePassword(options, password, error)) {
+            say(stderr, QStringLiteral("vistrella-service: ") + error);
+            return 1;
+        }
+        opened = database.open(*options.database, password, &error);
+    } else {
+        opened = database.open(options.dataFolder, &error);
+    }
+    if (!opened) {
         say(stderr, QStringLiteral("vistrella-service: ") + error);
         return 1;
     }

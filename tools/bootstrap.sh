@@ -24,9 +24,10 @@ PACKAGES=(
   dbus-daemon
   libxml2-utils  # tests: xmllint checks that the written list files are well-formed XML
   openssl        # tests: a TLS server on loopback for https downloads
-  # the maker's web service: its HTTP server and its SQLite database (its password
-  # hashes use libsodium-dev, listed above)
-  qt6-httpserver-dev qt6-websockets-dev libqt6sql6-sqlite
+  # the maker's web service: its HTTP server, its SQLite database, and PostgreSQL for
+  # instances sharing one database (the service tests start a private server of their
+  # own); its password hashes use libsodium-dev, listed above
+  qt6-httpserver-dev qt6-websockets-dev libqt6sql6-sqlite libqt6sql6-psql postgresql
 )
 
 missing=()

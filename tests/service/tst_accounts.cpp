@@ -284,21 +284,15 @@ QByteArray TestAccounts::upload(const QByteArray &name, const QByteArray &passwo
 
 int TestAccounts::failuresOf(const QString &scope, const QString &subject)
 {
-    int failures = -1;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("look"));
-        db.setDatabaseName(QDir(data_.path()).filePath(QStringLiteral("vistrella-service.sqlite")));
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (db.open()) {
-            QSqlQuery q(db);
-            q.prepare(QStringLiteral("SELECT failures FROM login_failures WHERE scope = ? AND subject = ?"));
-            q.addBindValue(scope);
-            q.addBindValue(subject);
-            failures = q.exec() ? (q.next() ? q.value(0).toInt() : 0) : -1;
-        }
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("look"));
-    return failures;
+    const auto quoted = [](QString text) { return QLatin1Char('\'') + text.replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\''); };
+    QString why;
+    const QVariantList rows = queryDatabase(
+        data_.path(),
+        QStringLiteral("SELECT failures FROM login_failures WHERE scope = %1 AND subject = %2").arg(quoted(scope), quoted(subject)),
+        &why);
+    if (!why.isEmpty())
+        return -1;
+    return rows.isEmpty() ? 0 : rows.first().toInt();
 }
 
 // ---------------------------------------------------------------- login
@@ -822,6 +816,15 @@ void TestAccounts::passwordsNeverStoredOrLoggedInClear()
     QDirIterator it(data_.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext())
         stored += readAll(it.next());
+    // And every text the database holds for accounts, failed logins and lists, wherever it lives.
+    for (const QString &sql : {QStringLiteral("SELECT name || ' ' || name_key || ' ' || password_hash FROM accounts"),
+                               QStringLiteral("SELECT scope || ' ' || subject FROM login_failures"),
+                               QStringLiteral("SELECT filename || ' ' || content FROM shared_lists")}) {
+        QString failed;
+        for (const QVariant &v : queryDatabase(data_.path(), sql, &failed))
+            stored += v.toString().toUtf8() + '\n';
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    }
     QVERIFY(stored.size() > 0);
     for (const QByteArray &p : passwords) {
         QVERIFY2(!stored.contains(p), p.constData());
@@ -829,22 +832,12 @@ void TestAccounts::passwordsNeverStoredOrLoggedInClear()
     }
 
     // What is kept is an Argon2id hash per account.
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("hashes"));
-        db.setDatabaseName(QDir(data_.path()).filePath(QStringLiteral("vistrella-service.sqlite")));
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        QVERIFY(db.open());
-        QSqlQuery q(db);
-        QVERIFY(q.exec(QStringLiteral("SELECT password_hash FROM accounts")));
-        int accounts = 0;
-        while (q.next()) {
-            ++accounts;
-            QVERIFY2(q.value(0).toString().startsWith(QStringLiteral("$argon2id$v=19$")),
-                     qPrintable(q.value(0).toString()));
-        }
-        QVERIFY(accounts >= 8);
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("hashes"));
+    QString why;
+    const QVariantList hashes = queryDatabase(data_.path(), QStringLiteral("SELECT password_hash FROM accounts"), &why);
+    QVERIFY2(why.isEmpty(), qPrintable(why));
+    QVERIFY(hashes.size() >= 8);
+    for (const QVariant &hash : hashes)
+        QVERIFY2(hash.toString().startsWith(QStringLiteral("$argon2id$v=19$")), qPrintable(hash.toString()));
 
     // The log has a line for each path, none with a password or a query.
     const auto logged = [this](const QByteArray &line) { return service_->errors().contains(line); };

@@ -244,20 +244,9 @@ bool writeOldCatalogue(const QString &folder, bool placeholder, QString *error)
 
 int countRows(const QString &folder, const QString &sql)
 {
-    int count = -1;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("count"));
-        db.setDatabaseName(QDir(folder).filePath(QStringLiteral("vistrella-service.sqlite")));
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (db.open()) {
-            QSqlQuery q(db);
-            if (q.exec(sql) && q.next())
-                count = q.value(0).toInt();
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("count"));
-    return count;
+    QString why;
+    const QVariantList rows = queryDatabase(folder, sql, &why);
+    return why.isEmpty() && !rows.isEmpty() ? rows.first().toInt() : -1;
 }
 
 } // namespace
@@ -626,6 +615,8 @@ void TestPages::feeds()
 
 void TestPages::feedsCarryTextAsItIs()
 {
+    if (usingPostgres())
+        QSKIP("The catalogue written here is one an earlier version left in SQLite, the only database it knew.");
     // A catalogue with a title full of markup characters and a file name with a blank.
     QTemporaryDir folder;
     QString error;
@@ -655,6 +646,8 @@ void TestPages::olderCatalogues_data()
 
 void TestPages::olderCatalogues()
 {
+    if (usingPostgres())
+        QSKIP("The catalogue written here is one an earlier version left in SQLite, the only database it knew.");
     QFETCH(bool, placeholder);
     QTemporaryDir folder;
     QString error;

@@ -8,8 +8,6 @@
 #include <QNetworkRequest>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -165,6 +163,8 @@ void TestService::helpAndBadArguments()
     const QByteArray usage = help.readAllStandardOutput();
     QVERIFY(usage.contains("--listen ADDRESS:PORT"));
     QVERIFY(usage.contains("--data FOLDER"));
+    QVERIFY(usage.contains("--database ADDRESS"));
+    QVERIFY(usage.contains("--database-password-file FILE"));
 
     const QList<QStringList> wrong = {
         {},                                                    // no data folder
@@ -219,9 +219,12 @@ void TestService::refusesADatabaseItCannotOpen()
 void TestService::failedDemoLeavesNothingHalfMade()
 {
     QTemporaryDir other;
+    QStringList database;
+    QVERIFY(databaseArguments(other.path(), database));
     QProcess p;
     p.start(QStringLiteral(VISTRELLA_SERVICE_BIN),
-            {"--data", other.path(), "--listen", "127.0.0.1:0", "--ffmpeg", other.filePath("no-such-ffmpeg")});
+            QStringList{"--data", other.path(), "--listen", "127.0.0.1:0", "--ffmpeg", other.filePath("no-such-ffmpeg")}
+                + database);
     QVERIFY(p.waitForFinished(kAnswerDeadlineMs));
     QCOMPARE(p.exitCode(), 1);
     const QByteArray error = p.readAllStandardError();
@@ -441,22 +444,14 @@ namespace {
 
 int deadReports(const QString &dataFolder, qint64 itemId)
 {
-    int count = -1;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
-        db.setDatabaseName(QDir(dataFolder).filePath(QStringLiteral("vistrella-service.sqlite")));
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (db.open()) {
-            QSqlQuery q(db);
-            q.prepare(QStringLiteral("SELECT COUNT(*) FROM dead_reports WHERE item_id = ? AND client = '127.0.0.1'"));
-            q.addBindValue(itemId);
-            if (q.exec() && q.next())
-                count = q.value(0).toInt();
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("check"));
-    return count;
+    QString why;
+    const QVariantList rows = queryDatabase(
+        dataFolder,
+        QStringLiteral("SELECT COUNT(*) FROM dead_reports WHERE item_id = %1 AND client = '127.0.0.1'").arg(itemId),
+        &why);
+    if (rows.size() != 1)
+        qWarning("cannot count the dead-link reports: %s", qPrintable(why));
+    return rows.size() == 1 ? rows.first().toInt() : -1;
 }
 
 } // namespace
