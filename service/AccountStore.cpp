@@ -49,7 +49,8 @@ AccountStore::NameProblem AccountStore::checkName(const QString &name)
 }
 
 AccountStore::AccountStore(ServiceDatabase &database, const LoginPolicy &policy)
-    : db_(database.connection())
+    : database_(database)
+    , db_(database.connection())
     , throttle_(database, policy)
 {
 }
@@ -59,7 +60,7 @@ bool AccountStore::nameTaken(const QString &key)
     QSqlQuery q(db_);
     q.prepare(QStringLiteral("SELECT 1 FROM accounts WHERE name_key = ?"));
     q.addBindValue(key);
-    return q.exec() && q.next();
+    return database_.exec(q) && q.next();
 }
 
 AccountStore::Creation AccountStore::create(const QString &name, const QByteArray &password, const QString &address)
@@ -79,7 +80,7 @@ AccountStore::Creation AccountStore::create(const QString &name, const QByteArra
     q.addBindValue(key);
     q.addBindValue(QString::fromLatin1(hash));
     q.addBindValue(QDateTime::currentDateTimeUtc().toString(Qt::ISODate));
-    if (q.exec()) {
+    if (database_.exec(q)) {
         throttle_.recordSignup(address, now);
         return Creation::Created;
     }
@@ -104,7 +105,7 @@ AccountStore::Login AccountStore::login(const QString &name, const QByteArray &p
     QSqlQuery q(db_);
     q.prepare(QStringLiteral("SELECT id, password_hash FROM accounts WHERE name_key = ?"));
     q.addBindValue(key);
-    const bool found = q.exec() && q.next();
+    const bool found = database_.exec(q) && q.next();
     const qint64 id = found ? q.value(0).toLongLong() : 0;
     const QByteArray hash = found ? q.value(1).toString().toLatin1() : standInHash();
     q.finish();
@@ -123,7 +124,7 @@ AccountStore::Login AccountStore::login(const QString &name, const QByteArray &p
             update.prepare(QStringLiteral("UPDATE accounts SET password_hash = ? WHERE id = ?"));
             update.addBindValue(QString::fromLatin1(fresh));
             update.addBindValue(id);
-            update.exec();
+            database_.exec(update);
         }
     }
     if (accountId)

@@ -38,6 +38,7 @@ public:
 private:
     bool nameTaken(const QString &key);
 
+    ServiceDatabase &database_; // runs the statements, noting a lost connection
     QSqlDatabase &db_;
     LoginThrottle throttle_;
 };

@@ -8,7 +8,8 @@
 #include <QVariant>
 
 ListStore::ListStore(ServiceDatabase &database)
-    : db_(database.connection())
+    : database_(database)
+    , db_(database.connection())
 {
 }
 
@@ -18,7 +19,7 @@ bool ListStore::exists(qint64 accountId, const QString &fileName)
     q.prepare(QStringLiteral("SELECT 1 FROM shared_lists WHERE account_id = ? AND filename = ?"));
     q.addBindValue(accountId);
     q.addBindValue(fileName);
-    return q.exec() && q.next();
+    return database_.exec(q) && q.next();
 }
 
 ListStore::Adding ListStore::add(qint64 accountId, const QString &fileName, const QString &content)
@@ -45,7 +46,7 @@ std::optional<QString> ListStore::content(const QString &owner, const QString &f
                              " WHERE a.name_key = ? AND l.filename = ?"));
     q.addBindValue(AccountStore::nameKey(owner));
     q.addBindValue(fileName);
-    if (!q.exec() || !q.next())
+    if (!database_.exec(q) || !q.next())
         return std::nullopt;
     return q.value(0).toString();
 }

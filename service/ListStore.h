@@ -33,5 +33,6 @@ public:
 private:
     bool exists(qint64 accountId, const QString &fileName);
 
+    ServiceDatabase &database_; // runs the statements, noting a lost connection
     QSqlDatabase &db_;
 };

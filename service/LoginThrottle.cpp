@@ -14,7 +14,8 @@ const QString kSignup = QStringLiteral("signup");
 } // namespace
 
 LoginThrottle::LoginThrottle(ServiceDatabase &database, const LoginPolicy &policy)
-    : db_(database.connection())
+    : database_(database)
+    , db_(database.connection())
     , policy_(policy)
 {
 }
@@ -28,7 +29,7 @@ bool LoginThrottle::waiting(const QList<std::pair<QString, QString>> &subjects, 
         q.addBindValue(subject);
         q.addBindValue(nowMs);
         // A database that cannot be asked lets nobody in either.
-        if (!q.exec() || q.next())
+        if (!database_.exec(q) || q.next())
             return true;
     }
     return false;
@@ -41,7 +42,7 @@ void LoginThrottle::forgetOld(qint64 nowMs)
     old.prepare(QStringLiteral("DELETE FROM login_failures WHERE last_failure < ? AND blocked_until < ?"));
     old.addBindValue(nowMs - policy_.forgetAfterMs);
     old.addBindValue(nowMs);
-    old.exec();
+    database_.exec(old);
 }
 
 bool LoginThrottle::refused(const QString &accountKey, const QString &address, qint64 nowMs)
@@ -82,7 +83,7 @@ void LoginThrottle::countFailure(const QString &scope, const QString &subject, i
     add.addBindValue(subject);
     add.addBindValue(nowMs);
     add.addBindValue(nowMs - policy_.forgetAfterMs);
-    if (!add.exec() || !add.next())
+    if (!database_.exec(add) || !add.next())
         return;
     const int failures = add.value(0).toInt();
     add.finish();
@@ -98,7 +99,7 @@ void LoginThrottle::countFailure(const QString &scope, const QString &subject, i
     block.addBindValue(nowMs + wait);
     block.addBindValue(scope);
     block.addBindValue(subject);
-    block.exec();
+    database_.exec(block);
 }
 
 void LoginThrottle::recordSuccess(const QString &accountKey)
@@ -107,5 +108,5 @@ void LoginThrottle::recordSuccess(const QString &accountKey)
     q.prepare(QStringLiteral("DELETE FROM login_failures WHERE scope = ? AND subject = ?"));
     q.addBindValue(kAccount);
     q.addBindValue(accountKey);
-    q.exec();
+    database_.exec(q);
 }

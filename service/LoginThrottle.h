@@ -42,6 +42,7 @@ private:
     void forgetOld(qint64 nowMs);
     void countFailure(const QString &scope, const QString &subject, int freeFailures, qint64 nowMs);
 
+    ServiceDatabase &database_; // runs the statements, noting a lost connection
     QSqlDatabase &db_;
     LoginPolicy policy_;
 };
