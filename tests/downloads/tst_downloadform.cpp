@@ -333,9 +333,16 @@ private slots:
         QCOMPARE(window.pixel(bar + QPoint(150, y)), empty.pixel(149, y));
         QVERIFY(filled.pixel(60, y) != empty.pixel(59, y));
 
+        // And the screen shows what the window drew.
+        const auto onScreen = [&form] {
+            QScreen *screen = form.screen();
+            const QPoint at = form.mapToGlobal(QPoint(0, 0)) - screen->geometry().topLeft();
+            return screen->grabWindow(0).toImage().copy(QRect(at, form.size())).convertToFormat(QImage::Format_RGB32);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(onScreen() == window, kLong);
         const QString folder = QStringLiteral(VISTRELLA_TEST_BUILD_DIR) + QStringLiteral("/screenshots");
         QDir().mkpath(folder);
-        window.save(folder + QStringLiteral("/download.png"));
+        onScreen().save(folder + QStringLiteral("/download.png"));
 
         // A transfer that announces no size: an empty bar, the speed still counting.
         form.IdHTTP1WorkEnd();
