@@ -32,6 +32,8 @@ void styleText(QLabel *label, Qt::Alignment alignment)
     font.setPixelSize(10);
     label->setFont(font);
     label->setAlignment(alignment);
+    // A title comes from the web: shown as the words it is, never read as markup.
+    label->setTextFormat(Qt::PlainText);
     QPalette pal = label->palette();
     pal.setColor(QPalette::WindowText, kTextGrey);
     label->setPalette(pal);

@@ -353,6 +353,19 @@ private slots:
         QCOMPARE(pbarfull->width(), 0);
     }
 
+    // A title from the web that looks like markup is shown as written, not laid out.
+    void titleShownAsWritten()
+    {
+        TdldForm form;
+        const QString title = QStringLiteral("<i>Clip</i> &amp; <b>more</b>");
+        form.ShowForDownload(title);
+        auto *caption = child<QLabel>(form, "caption");
+        QCOMPARE(caption->text(), title);
+        const int literalWidth = QFontMetrics(caption->font()).horizontalAdvance(title);
+        QVERIFY2(caption->sizeHint().width() >= literalWidth,
+                 qPrintable(QStringLiteral("%1 < %2").arg(caption->sizeHint().width()).arg(literalWidth)));
+    }
+
     // The strips under a real pointer: over (1), pressed (2), released (1), back on the
     // background (0); released away from the strip it does not cancel.
     void stripFrames_data()
