@@ -554,7 +554,7 @@ private slots:
             form.ShowForDownload(QStringLiteral("On the task bar"));
             QVERIFY(QTest::qWaitForWindowExposed(&form));
 
-            form.IdHTTP1WorkBegin(0);   // the thumbnail-like fetch without a size: nothing to show
+            form.IdHTTP1WorkBegin(0);   // a transfer without a size: nothing to show
             form.IdHTTP1Work(100);
             form.IdHTTP1WorkEnd();
             form.IdHTTP1WorkBegin(1000);
