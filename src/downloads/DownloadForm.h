@@ -1,5 +1,12 @@
 #pragma once
+#include <QPoint>
 #include <QWidget>
+
+#include "downloads/DownloadProgress.h"
+#include "platform/LauncherProgress.h"
+
+class QLabel;
+class TSkinImage;
 
 // The download progress window: the title, speed and percentage, a bar, and the close and
 // cancel strips. It shows what the download client reports and asks its owner to cancel;
@@ -9,6 +16,8 @@ class TdldForm : public QWidget
     Q_OBJECT
 public:
     explicit TdldForm(QWidget *parent = nullptr);
+    // With a clock of its own for the speed (tests).
+    TdldForm(DownloadProgress::Clock clock, QWidget *parent = nullptr);
 
     // Shows the window for a download with this title: topmost, not activated, centred on
     // the desktop the first time.
@@ -19,7 +28,35 @@ public:
     void IdHTTP1Work(qint64 bytesSoFar);
     void IdHTTP1WorkEnd();
 
+    // The progress shown on the program's task bar entry while the window is up.
+    LauncherProgress &taskBarProgress() { return launcher_; }
+
 signals:
     // The close or cancel strip was clicked; the window has closed itself.
     void cancelClicked();
+
+protected:
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    void FormShow();
+    void Button1Click();
+    void Image1MouseMove();
+    void DragStart(QPoint globalAt);
+    void DragMove(QPoint globalAt);
+
+    TSkinImage *Image1 = nullptr;
+    TSkinImage *caption = nullptr;
+    QLabel *time = nullptr;
+    TSkinImage *closebutton = nullptr;
+    TSkinImage *cancel = nullptr;
+    QLabel *pbar = nullptr;
+    QLabel *pbardld = nullptr;
+    QLabel *pbarfull = nullptr;
+
+    DownloadProgress progress_;
+    LauncherProgress launcher_;
+    bool placed_ = false;     // centred once, then left where the user puts it
+    bool dragging_ = false;   // following the pointer where the window system cannot move
+    QPoint dragOffset_;
 };
