@@ -3,6 +3,15 @@
 #include <QString>
 #include <QStringList>
 
+// How long connections may take and how many may be open at once.
+struct ConnectionLimits
+{
+    int requestTimeoutMs = 10000;  // a request's head (and body) must have come within this of its first
+                                   // byte; a new connection must have sent a request within it
+    int idleTimeoutMs = 60000;     // a kept-alive connection with no request under way is closed after it
+    int maxConnections = 1024;     // beyond it, the longest idle connection makes room, or the new one gets 503
+};
+
 // What the service is told on its command line.
 struct ServiceOptions
 {
@@ -13,6 +22,7 @@ struct ServiceOptions
     int latestVersion = 1700; // the number "/version.txt" answers
     QString ffmpeg = QStringLiteral("ffmpeg");
     bool demo = true;         // make the demo catalogue at first start
+    ConnectionLimits limits;
 };
 
 // Reads the arguments (without the program name). On a problem returns false and sets

@@ -110,7 +110,7 @@ ServiceServer::ServiceServer(const ServiceOptions &options, CatalogueStore &stor
     : QObject(parent)
     , options_(options)
     , store_(store)
-    , tcp_(new GuardedTcpServer(&http_))  // the HTTP server takes it over on bind()
+    , tcp_(new GuardedTcpServer(options.limits, &http_))  // the HTTP server takes it over on bind()
 {
     http_.setMissingHandler([this](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
         dispatch(request, std::move(responder));

@@ -10,6 +10,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -31,6 +32,33 @@ void say(FILE *to, const QString &text)
     std::fflush(to);
 }
 
+// Descriptors kept for the database, media files and logs beside the connections.
+constexpr rlim_t kSpareDescriptors = 64;
+
+// Every connection holds a descriptor: the soft limit is raised as far as the system lets
+// a user, and connections are capped below it.
+void fitConnectionsToDescriptors(ConnectionLimits &limits)
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return;
+    if (limit.rlim_cur < limit.rlim_max) {
+        rlimit raised = limit;
+        raised.rlim_cur = limit.rlim_max;
+        if (::setrlimit(RLIMIT_NOFILE, &raised) == 0)
+            limit = raised;
+    }
+    if (limit.rlim_cur == RLIM_INFINITY)
+        return;
+    const rlim_t room = limit.rlim_cur > 2 * kSpareDescriptors ? limit.rlim_cur - kSpareDescriptors : limit.rlim_cur / 2;
+    if (rlim_t(limits.maxConnections) > room) {
+        limits.maxConnections = int(room);
+        say(stderr, QStringLiteral("vistrella-service: at most %1 connections at once (the descriptor limit is %2)")
+                        .arg(limits.maxConnections)
+                        .arg(qulonglong(limit.rlim_cur)));
+    }
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -49,6 +77,8 @@ int main(int argc, char *argv[])
         say(stderr, QStringLiteral("vistrella-service: ") + error);
         return 2;
     }
+
+    fitConnectionsToDescriptors(options.limits);
 
     ServiceDatabase database;
     if (!database.open(options.dataFolder, &error)) {
