@@ -46,6 +46,8 @@ GuardedTcpServer::GuardedTcpServer(const ConnectionLimits &limits, QObject *pare
     : QTcpServer(parent)
     , limits_(limits)
 {
+    // Room in the queue for a crowd that connects at once, before it is taken.
+    setListenBacklogSize(qBound(50, limits_.maxConnections, 4096));
     clock_.start();
     sweeper_.setInterval(qBound(20, limits_.requestTimeoutMs / 4, 250));
     connect(&sweeper_, &QTimer::timeout, this, &GuardedTcpServer::sweep);
