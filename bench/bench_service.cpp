@@ -432,6 +432,7 @@ int main(int argc, char **argv)
 
     std::printf("featured answer: %zu bytes; %d clients, %d rounds of %.1f s each; load average before: %s\n",
                 featured.size(), clients, rounds, seconds, qPrintable(loadAverage()));
+    std::fflush(stdout);
     // A short warm-up against each, not counted.
     load(servicePort, clients, 1.0, featured.size());
     load(nginxPort, clients, 1.0, featured.size());

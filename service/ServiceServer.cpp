@@ -104,6 +104,13 @@ RangeKind parseRange(const QByteArray &header, qint64 size, ByteRange &range)
     return RangeKind::Satisfiable;
 }
 
+std::optional<qint64> positiveNumber(const QString &text)
+{
+    bool ok = false;
+    const qint64 n = text.toLongLong(&ok);
+    return ok && n > 0 ? std::optional<qint64>(n) : std::nullopt;
+}
+
 } // namespace
 
 ServiceServer::ServiceServer(const ServiceOptions &options, CatalogueStore &store, QObject *parent)
@@ -189,35 +196,40 @@ QHttpServerResponse ServiceServer::menuRequest(const QHttpServerRequest &request
     const QByteArray body = request.body();
     if (body.size() > kMaxRequestBody)
         return textAnswer("request body too large\n", Status::PayloadTooLarge);
+    // The lists only read the catalogue: their answers are kept for a moment.
+    if (const std::optional<QByteArray> kept = answers_.find(body, store_.changes()))
+        return QHttpServerResponse(kXml, *kept);
     MenuRequest fields;
     QString reason;
     if (!ParseMenuRequest(body, fields, reason))
         return textAnswer("bad request: " + reason.toUtf8() + '\n', Status::BadRequest);
 
     const QString mediaBase = baseUrl_ + QStringLiteral("/media/");
-    const auto listOrNoData = [&](const std::optional<QList<CatalogueEntry>> &entries) {
-        if (!entries || entries->isEmpty())
-            return QHttpServerResponse(kXml, ErrorAnswer(QStringLiteral("NO DATA")));
-        return QHttpServerResponse(kXml, ProjectsAnswer(*entries, mediaBase));
-    };
-    const auto number = [](const QString &text) -> std::optional<qint64> {
-        bool ok = false;
-        const qint64 n = text.toLongLong(&ok);
-        return ok && n > 0 ? std::optional<qint64>(n) : std::nullopt;
-    };
-
     if (!fields.dead.isEmpty()) {
-        const std::optional<qint64> id = number(fields.dead);
+        const std::optional<qint64> id = positiveNumber(fields.dead);
         if (id && store_.reportDead(*id, request.remoteAddress().toString()))
             return QHttpServerResponse(kXml, ProjectsAnswer({}, mediaBase));
         return QHttpServerResponse(kXml, ErrorAnswer(QStringLiteral("NO DATA")));
     }
+    const quint64 changes = store_.changes();
+    const QByteArray answer = menuList(fields, mediaBase);
+    answers_.insert(body, answer, changes);
+    return QHttpServerResponse(kXml, answer);
+}
+
+QByteArray ServiceServer::menuList(const MenuRequest &fields, const QString &mediaBase)
+{
+    const auto listOrNoData = [&](const std::optional<QList<CatalogueEntry>> &entries) {
+        if (!entries || entries->isEmpty())
+            return ErrorAnswer(QStringLiteral("NO DATA"));
+        return ProjectsAnswer(*entries, mediaBase);
+    };
     if (!fields.category.isEmpty()) {
-        const std::optional<qint64> id = number(fields.category);
+        const std::optional<qint64> id = positiveNumber(fields.category);
         return listOrNoData(id ? store_.children(*id) : std::nullopt);
     }
     if (!fields.parent.isEmpty()) {
-        const std::optional<qint64> id = number(fields.parent);
+        const std::optional<qint64> id = positiveNumber(fields.parent);
         return listOrNoData(id ? store_.listContaining(*id) : std::nullopt);
     }
     if (!fields.site.isEmpty())

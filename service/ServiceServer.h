@@ -1,4 +1,5 @@
 #pragma once
+#include "AnswerCache.h"
 #include "ServiceOptions.h"
 
 #include <QHttpServer>
@@ -9,6 +10,7 @@
 class CatalogueStore;
 class QHttpServerRequest;
 class QHttpServerResponder;
+struct MenuRequest;
 
 // The service's HTTP side: every request goes through one dispatcher that answers it and
 // writes one log line (method, path without its query, status, time taken).
@@ -29,6 +31,7 @@ private:
     void dispatch(const QHttpServerRequest &request, QHttpServerResponder &&responder);
     QHttpServerResponse answer(const QHttpServerRequest &request);
     QHttpServerResponse menuRequest(const QHttpServerRequest &request);
+    QByteArray menuList(const MenuRequest &fields, const QString &mediaBase);
     QHttpServerResponse fileFrom(const QString &folder, const QString &encodedName, const QHttpServerRequest &request);
 
     ServiceOptions options_;
@@ -36,4 +39,5 @@ private:
     QHttpServer http_;
     QTcpServer *tcp_;
     QString baseUrl_;
+    AnswerCache answers_;
 };

@@ -1,6 +1,7 @@
 // vistrella-service: the web service the player's version check and menu talk to.
 #include "CatalogueStore.h"
 #include "DemoCatalogue.h"
+#include "RequestLog.h"
 #include "ServiceDatabase.h"
 #include "ServiceOptions.h"
 #include "ServiceServer.h"
@@ -105,6 +106,7 @@ int main(int argc, char *argv[])
     QObject::connect(&stopNotifier, &QSocketNotifier::activated, &app, [&] {
         char byte;
         [[maybe_unused]] const ssize_t read = ::read(stopPipe[1], &byte, 1);
+        FlushRequestLog();
         say(stderr, QStringLiteral("vistrella-service: stopping"));
         server.stop();
         QCoreApplication::quit();
@@ -120,6 +122,7 @@ int main(int argc, char *argv[])
     say(stdout, QStringLiteral("listening ") + server.baseUrl());
 
     const int code = app.exec();
+    FlushRequestLog();
     database.close();
     say(stderr, QStringLiteral("vistrella-service: stopped"));
     return code;
