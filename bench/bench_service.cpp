@@ -5,6 +5,7 @@
 //
 //   bench_service [seconds per round = 5] [rounds = 3] [clients = 50]
 //
+// BENCH_SERVICE_PROGRAM=<path> measures another build of the service instead of this one's.
 // Needs nginx (Debian package nginx); it runs unprivileged with its own configuration in
 // a private folder. The service runs with a private data folder (the demo catalogue is made
 // on the first start, which takes a while).
@@ -284,7 +285,9 @@ bool waitForAnswer(quint16 port, QProcess &process, std::string *body)
 
 bool startService(QProcess &service, const QString &folder, quint16 *port)
 {
-    service.setProgram(QStringLiteral(VISTRELLA_SERVICE_BIN));
+    // Another build of the service may be measured in its place, to compare two versions.
+    const QString other = qEnvironmentVariable("BENCH_SERVICE_PROGRAM");
+    service.setProgram(other.isEmpty() ? QStringLiteral(VISTRELLA_SERVICE_BIN) : other);
     service.setArguments({"--data", folder + "/data", "--listen", "127.0.0.1:0"});
     // A log line per request, as in use; written to a file so nobody has to drain a pipe.
     service.setStandardErrorFile(folder + "/service.log");

@@ -26,6 +26,7 @@ PACKAGES=(
   openssl        # tests: a TLS server on loopback for https downloads
   # the maker's web service: its HTTP server and its SQLite database
   qt6-httpserver-dev qt6-websockets-dev libqt6sql6-sqlite
+  nginx          # bench_service: the same answer as a static file, beside the service
 )
 
 missing=()
