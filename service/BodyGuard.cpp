@@ -81,7 +81,8 @@ void GuardedTcpServer::incomingConnection(qintptr socketDescriptor)
         ::close(int(socketDescriptor));
         return;
     }
-    Connection &connection = connections_[socket];
+    Connection &connection = *connections_.insert(socket, Connection{});
+    connection.socket = socket;
     connection.deadline = clock_.elapsed() + limits_.requestTimeoutMs;
     // Connected before the HTTP server's own reader, so this sees every byte first.
     connection.reader = connect(socket, &QTcpSocket::readyRead, this, [this, socket] { arrived(socket); });
@@ -129,11 +130,16 @@ void GuardedTcpServer::sweep()
     const qint64 now = clock_.elapsed();
     QList<QTcpSocket *> expired;
     QList<QTcpSocket *> abandoned;
-    for (auto it = connections_.cbegin(); it != connections_.cend(); ++it) {
+    for (auto it = connections_.begin(); it != connections_.end();) {
+        if (!it->socket) {
+            it = connections_.erase(it);
+            continue;
+        }
         if (!it->reader)
             abandoned.append(it.key());
         else if (it->deadline <= now)
             expired.append(it.key());
+        ++it;
     }
     for (QTcpSocket *socket : abandoned) {
         // The HTTP server cut every tie to it (it could not read the request); nobody else
@@ -152,11 +158,14 @@ void GuardedTcpServer::sweep()
 
 bool GuardedTcpServer::makeRoom()
 {
+    // Connections deleted since the last sweep hold nothing any more.
+    if (connections_.removeIf([](const auto &entry) { return !entry.value().socket; }) > 0)
+        return true;
     // The connection with nothing under way that would be closed soonest anyway.
     QTcpSocket *idlest = nullptr;
     qint64 soonest = 0;
     for (auto it = connections_.cbegin(); it != connections_.cend(); ++it) {
-        if (it->framing.phase() == RequestFraming::Phase::Body || it.key()->bytesToWrite() > 0)
+        if (it->framing.phase() == RequestFraming::Phase::Body || it->socket->bytesToWrite() > 0)
             continue;
         if (!idlest || it->deadline < soonest) {
             idlest = it.key();

@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QHash>
+#include <QPointer>
 #include <QTcpServer>
 #include <QTimer>
 
@@ -38,6 +39,7 @@ protected:
 private:
     struct Connection
     {
+        QPointer<QTcpSocket> socket;  // empty once deleted, whoever deleted it
         RequestFraming framing;
         qint64 deadline = 0;  // on clock_
         QMetaObject::Connection reader;
