@@ -24,6 +24,15 @@ using Status = QHttpServerResponse::StatusCode;
 const QByteArray kXml = "text/xml; charset=utf-8";
 const QByteArray kText = "text/plain; charset=utf-8";
 
+const char kRequestServicePath[] = "/vistrella/backend/request_new.php";
+
+// A 200 answer as it goes on the wire, with the head the HTTP server itself would write.
+QByteArray wholeAnswer(const QByteArray &mimeType, const QByteArray &body)
+{
+    return "HTTP/1.1 200 OK\r\nContent-Type: " + mimeType + "\r\nContent-Length: " + QByteArray::number(body.size())
+           + "\r\n\r\n" + body;
+}
+
 QHttpServerResponse textAnswer(const QByteArray &text, Status status)
 {
     return QHttpServerResponse(kText, text, status);
@@ -154,11 +163,19 @@ void ServiceServer::dispatch(const QHttpServerRequest &request, QHttpServerRespo
 {
     QElapsedTimer timer;
     timer.start();
+    const QByteArray path = request.url().path(QUrl::FullyEncoded).toUtf8();
+    // A list the menu asked for a moment ago goes out as it went then, head and all.
+    if (request.method() == QHttpServerRequest::Method::Post && path == kRequestServicePath) {
+        if (const std::optional<QByteArray> kept = answers_.find(request.body(), store_.changes())) {
+            responder.socket()->write(*kept);
+            LogRequest(request.remoteAddress(), "POST", path, 200, timer.nsecsElapsed());
+            return;
+        }
+    }
     QHttpServerResponse response = answer(request);
     const int status = int(response.statusCode());
     response.write(std::move(responder));
-    LogRequest(request.remoteAddress(), methodName(request.method()), request.url().path(QUrl::FullyEncoded).toUtf8(),
-               status, timer.nsecsElapsed());
+    LogRequest(request.remoteAddress(), methodName(request.method()), path, status, timer.nsecsElapsed());
 }
 
 QHttpServerResponse ServiceServer::answer(const QHttpServerRequest &request)
@@ -175,7 +192,7 @@ QHttpServerResponse ServiceServer::answer(const QHttpServerRequest &request)
         return get ? textAnswer(QByteArray::number(options_.latestVersion), Status::Ok)
                    : textAnswer("method not allowed\n", Status::MethodNotAllowed);
     }
-    if (path == QLatin1String("/vistrella/backend/request_new.php")) {
+    if (path == QLatin1String(kRequestServicePath)) {
         if (request.method() != QHttpServerRequest::Method::Post)
             return textAnswer("the request service takes POST\n", Status::MethodNotAllowed);
         return menuRequest(request);
@@ -196,9 +213,6 @@ QHttpServerResponse ServiceServer::menuRequest(const QHttpServerRequest &request
     const QByteArray body = request.body();
     if (body.size() > kMaxRequestBody)
         return textAnswer("request body too large\n", Status::PayloadTooLarge);
-    // The lists only read the catalogue: their answers are kept for a moment.
-    if (const std::optional<QByteArray> kept = answers_.find(body, store_.changes()))
-        return QHttpServerResponse(kXml, *kept);
     MenuRequest fields;
     QString reason;
     if (!ParseMenuRequest(body, fields, reason))
@@ -211,9 +225,10 @@ QHttpServerResponse ServiceServer::menuRequest(const QHttpServerRequest &request
             return QHttpServerResponse(kXml, ProjectsAnswer({}, mediaBase));
         return QHttpServerResponse(kXml, ErrorAnswer(QStringLiteral("NO DATA")));
     }
+    // The lists only read the catalogue: their answers are kept for a moment (see dispatch).
     const quint64 changes = store_.changes();
     const QByteArray answer = menuList(fields, mediaBase);
-    answers_.insert(body, answer, changes);
+    answers_.insert(body, wholeAnswer(kXml, answer), changes);
     return QHttpServerResponse(kXml, answer);
 }
 

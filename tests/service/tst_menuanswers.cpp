@@ -52,12 +52,15 @@ void TestMenuAnswers::keptAnswersFollowChangesMadeElsewhere()
     QVERIFY2(service.start(data.path()), service.errors().constData());
 
     const QByteArray backToTop = "<request><parent>1</parent></request>";
-    const QByteArray first = exchange(service.port(), "POST", kRequestPath, kFeatured).body;
+    const HttpAnswer fresh = exchange(service.port(), "POST", kRequestPath, kFeatured);
+    const QByteArray first = fresh.body;
     QVERIFY(first.contains("<projects>"));
     QVERIFY(!first.contains("Added Elsewhere"));
     QCOMPARE(exchange(service.port(), "POST", kRequestPath, backToTop).body, first);
-    // Asked again at once: the same answer, byte for byte.
-    QCOMPARE(exchange(service.port(), "POST", kRequestPath, kFeatured).body, first);
+    // Asked again at once: the same answer, head and body, byte for byte.
+    const HttpAnswer kept = exchange(service.port(), "POST", kRequestPath, kFeatured);
+    QCOMPARE(kept.head, fresh.head);
+    QCOMPARE(kept.body, first);
 
     QVERIFY(addTopCategory(data.path(), QStringLiteral("Added Elsewhere")));
     QTRY_VERIFY_WITH_TIMEOUT(exchange(service.port(), "POST", kRequestPath, kFeatured).body.contains(
