@@ -31,6 +31,18 @@ QByteArray timeStamp()
     return upToSecond + '.' + QByteArray::number(now % 1000).rightJustified(3, '0') + 'Z';
 }
 
+// The same few clients ask again and again: their address is written out once.
+QByteArray clientText(const QHostAddress &client)
+{
+    static QHostAddress last;
+    static QByteArray lastText;
+    if (client != last || lastText.isEmpty()) {
+        last = client;
+        lastText = client.toString().toUtf8();
+    }
+    return lastText;
+}
+
 } // namespace
 
 void LogRequest(const QHostAddress &client, const QByteArray &method, const QByteArray &target, int status,
@@ -43,7 +55,7 @@ void LogRequest(const QHostAddress &client, const QByteArray &method, const QByt
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
             c = '?';
     }
-    pending += timeStamp() + ' ' + client.toString().toUtf8() + ' ' + method + ' ' + path + ' '
+    pending += timeStamp() + ' ' + clientText(client) + ' ' + method + ' ' + path + ' '
                + QByteArray::number(status) + ' ' + QByteArray::number(double(nanoseconds) / 1e6, 'f', 2) + "ms\n";
     if (pending.size() >= kFlushBytes || !QCoreApplication::instance()) {
         FlushRequestLog();
