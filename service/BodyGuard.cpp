@@ -144,8 +144,11 @@ void GuardedTcpServer::sweep()
     for (QTcpSocket *socket : abandoned) {
         // The HTTP server cut every tie to it (it could not read the request); nobody else
         // would ever close or delete it.
-        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         close(socket, 400, "bad request\n");
+        if (socket->state() == QAbstractSocket::UnconnectedState)
+            socket->deleteLater();
+        else
+            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     }
     for (QTcpSocket *socket : expired) {
         const auto it = connections_.constFind(socket);
