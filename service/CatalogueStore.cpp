@@ -40,6 +40,7 @@ bool CatalogueStore::hasCategories()
 qint64 CatalogueStore::addCategory(qint64 parentId, const QString &title, const QString &picture,
                                    const QString &address)
 {
+    ++changes_;
     QSqlQuery q(database_.connection());
     q.prepare(QStringLiteral("INSERT INTO categories (parent_id, title, picture, address) VALUES (?, ?, ?, ?)"
                              " RETURNING id"));
@@ -53,6 +54,7 @@ qint64 CatalogueStore::addCategory(qint64 parentId, const QString &title, const 
 qint64 CatalogueStore::addItem(qint64 categoryId, const QString &filename, const QString &picture,
                                const QString &title, int durationSeconds, int rating, const QString &site)
 {
+    ++changes_;
     QSqlQuery q(database_.connection());
     q.prepare(QStringLiteral("INSERT INTO items (category_id, filename, picture, title, duration, rating, site)"
                              " VALUES (?, ?, ?, ?, ?, ?, ?) RETURNING id"));

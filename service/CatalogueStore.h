@@ -53,9 +53,14 @@ public:
     // Records that a client found an item's link dead; false for an unknown item.
     bool reportDead(qint64 itemId, const QString &client);
 
+    // How many changes to the lists this store has made; answers made from the lists are
+    // stale once it moves.
+    quint64 changes() const { return changes_; }
+
 private:
     QList<CatalogueEntry> entriesOf(std::optional<qint64> categoryId);
     std::optional<qint64> parentOf(qint64 categoryId, bool *found);
 
     ServiceDatabase &database_;
+    quint64 changes_ = 0;
 };

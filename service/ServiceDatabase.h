@@ -52,6 +52,8 @@ public:
     // Bracket a request: the failures of its statements, and whether the connection is gone.
     // A lost connection is opened again (at most once a second) for the requests to come.
     void forgetFailures() { failures_ = 0; }
+    // Whether a statement failed since forgetFailures(); unlike outcome(), asks nothing.
+    bool anyFailed() const { return failures_ != 0; }
     Outcome outcome();
 
     // Runs a prepared "INSERT ... RETURNING id" and gives the new row's id, or 0.

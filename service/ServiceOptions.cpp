@@ -38,6 +38,12 @@ QString ServiceUsage()
         "                         environment variable PGPASSWORD or from\n"
         "  --database-password-file FILE\n"
         "                         whose first line is the database password\n"
+        "  --request-timeout S    seconds a request may take to arrive, head and body,\n"
+        "                         and a new connection to start one (default 10)\n"
+        "  --idle-timeout S       seconds a kept-alive connection may sit idle (default 60)\n"
+        "  --max-connections N    connections open at once (default 1024); beyond it the\n"
+        "                         longest idle one is closed to make room, or the new one\n"
+        "                         is answered 503\n"
         "  --help                 show this text\n"
         "\n"
         "Paths: /, /newversion/, /health, /version.txt,\n"
@@ -96,6 +102,19 @@ bool parseListingAddress(const QString &text, ServiceOptions &options, QString &
     return true;
 }
 
+// A number of seconds (fractions allowed) as milliseconds.
+bool parseSeconds(const QString &name, const QString &text, int &milliseconds, QString &error)
+{
+    bool ok = false;
+    const double seconds = text.toDouble(&ok);
+    if (!ok || !(seconds > 0) || seconds > 86400) {
+        error = QStringLiteral("%1 wants a number of seconds, got \"%2\"").arg(name, text);
+        return false;
+    }
+    milliseconds = qMax(1, int(seconds * 1000));
+    return true;
+}
+
 } // namespace
 
 bool ParseServiceOptions(const QStringList &arguments, ServiceOptions &options, QString &error, bool &help)
@@ -115,7 +134,8 @@ bool ParseServiceOptions(const QStringList &arguments, ServiceOptions &options, 
                                               QStringLiteral("--public-url"), QStringLiteral("--latest-version"),
                                               QStringLiteral("--ffmpeg"), QStringLiteral("--login-wait-ms"),
                                               QStringLiteral("--listing-address"), QStringLiteral("--database"),
-                                              QStringLiteral("--database-password-file")};
+                                              QStringLiteral("--database-password-file"), QStringLiteral("--request-timeout"),
+                                              QStringLiteral("--idle-timeout"), QStringLiteral("--max-connections")};
         if (!withValue.contains(a)) {
             error = QStringLiteral("unknown argument \"%1\" (see --help)").arg(a);
             return false;
@@ -159,6 +179,19 @@ bool ParseServiceOptions(const QStringList &arguments, ServiceOptions &options, 
                 return false;
         } else if (a == QLatin1String("--database-password-file")) {
             options.databasePasswordFile = value;
+        } else if (a == QLatin1String("--request-timeout")) {
+            if (!parseSeconds(a, value, options.limits.requestTimeoutMs, error))
+                return false;
+        } else if (a == QLatin1String("--idle-timeout")) {
+            if (!parseSeconds(a, value, options.limits.idleTimeoutMs, error))
+                return false;
+        } else if (a == QLatin1String("--max-connections")) {
+            bool ok = false;
+            options.limits.maxConnections = value.toInt(&ok);
+            if (!ok || options.limits.maxConnections < 1) {
+                error = QStringLiteral("--max-connections wants a whole number over 0, got \"%1\"").arg(value);
+                return false;
+            }
         }
     }
     if (options.dataFolder.isEmpty()) {

@@ -7,6 +7,14 @@
 #include <QStringList>
 
 #include <optional>
+// How long connections may take and how many may be open at once.
+struct ConnectionLimits
+{
+    int requestTimeoutMs = 10000;  // a request's head (and body) must have come within this of its first
+                                   // byte; a new connection must have sent a request within it
+    int idleTimeoutMs = 60000;     // a kept-alive connection with no request under way is closed after it
+    int maxConnections = 1024;     // beyond it, the longest idle connection makes room, or the new one gets 503
+};
 
 // What the service is told on its command line.
 struct ServiceOptions
@@ -26,6 +34,7 @@ struct ServiceOptions
     // A PostgreSQL database shared with other instances; without it, SQLite in the data folder.
     std::optional<DatabaseAddress> database;
     QString databasePasswordFile; // its password's file; PGPASSWORD otherwise
+    ConnectionLimits limits;
 };
 
 // Reads the arguments (without the program name). On a problem returns false and sets

@@ -29,6 +29,15 @@ const QByteArray kText = "text/plain; charset=utf-8";
 const QByteArray kHtml = "text/html; charset=utf-8";
 const QByteArray kRss = "application/rss+xml; charset=utf-8";
 
+const char kRequestServicePath[] = "/vistrella/backend/request_new.php";
+
+// A 200 answer as it goes on the wire, with the head the HTTP server itself would write.
+QByteArray wholeAnswer(const QByteArray &mimeType, const QByteArray &body)
+{
+    return "HTTP/1.1 200 OK\r\nContent-Type: " + mimeType + "\r\nContent-Length: " + QByteArray::number(body.size())
+           + "\r\n\r\n" + body;
+}
+
 QHttpServerResponse textAnswer(const QByteArray &text, Status status)
 {
     return QHttpServerResponse(kText, text, status);
@@ -109,13 +118,20 @@ RangeKind parseRange(const QByteArray &header, qint64 size, ByteRange &range)
     return RangeKind::Satisfiable;
 }
 
+std::optional<qint64> positiveNumber(const QString &text)
+{
+    bool ok = false;
+    const qint64 n = text.toLongLong(&ok);
+    return ok && n > 0 ? std::optional<qint64>(n) : std::nullopt;
+}
+
 } // namespace
 
 ServiceServer::ServiceServer(const ServiceOptions &options, CatalogueStore &store, QObject *parent)
     : QObject(parent)
     , options_(options)
     , store_(store)
-    , tcp_(new GuardedTcpServer(&http_))  // the HTTP server takes it over on bind()
+    , tcp_(new GuardedTcpServer(options.limits, &http_))  // the HTTP server takes it over on bind()
 {
     http_.setMissingHandler([this](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
         dispatch(request, std::move(responder));
@@ -154,6 +170,15 @@ void ServiceServer::dispatch(const QHttpServerRequest &request, QHttpServerRespo
     timer.start();
     ServiceDatabase &database = store_.database();
     database.forgetFailures();
+    const QByteArray path = request.url().path(QUrl::FullyEncoded).toUtf8();
+    // A list the menu asked for a moment ago goes out as it went then, head and all.
+    if (request.method() == QHttpServerRequest::Method::Post && path == kRequestServicePath) {
+        if (const std::optional<QByteArray> kept = answers_.find(request.body(), store_.changes())) {
+            responder.socket()->write(*kept);
+            LogRequest(request.remoteAddress(), "POST", path, 200, timer.nsecsElapsed());
+            return;
+        }
+    }
     QHttpServerResponse response = answer(request);
     // An answer made from statements that failed would be wrong: the client hears that
     // instead, and may ask again (another instance, or this one once reconnected).
@@ -170,8 +195,7 @@ void ServiceServer::dispatch(const QHttpServerRequest &request, QHttpServerRespo
     }
     const int status = int(response.statusCode());
     response.write(std::move(responder));
-    LogRequest(request.remoteAddress(), methodName(request.method()), request.url().path(QUrl::FullyEncoded).toUtf8(),
-               status, timer.nsecsElapsed());
+    LogRequest(request.remoteAddress(), methodName(request.method()), path, status, timer.nsecsElapsed());
 }
 
 QHttpServerResponse ServiceServer::answer(const QHttpServerRequest &request)
@@ -200,7 +224,7 @@ QHttpServerResponse ServiceServer::answer(const QHttpServerRequest &request)
             return textAnswer("method not allowed\n", Status::MethodNotAllowed);
         return QHttpServerResponse(kRss, FeedDocument(*feed, store_.search(QString()), baseUrl_));
     }
-    if (path == QLatin1String("/vistrella/backend/request_new.php")) {
+    if (path == QLatin1String(kRequestServicePath)) {
         if (request.method() != QHttpServerRequest::Method::Post)
             return textAnswer("the request service takes POST\n", Status::MethodNotAllowed);
         return menuRequest(request);
@@ -231,29 +255,34 @@ QHttpServerResponse ServiceServer::menuRequest(const QHttpServerRequest &request
         return textAnswer("bad request: " + reason.toUtf8() + '\n', Status::BadRequest);
 
     const QString mediaBase = baseUrl_ + QStringLiteral("/media/");
-    const auto listOrNoData = [&](const std::optional<QList<CatalogueEntry>> &entries) {
-        if (!entries || entries->isEmpty())
-            return QHttpServerResponse(kXml, ErrorAnswer(QStringLiteral("NO DATA")));
-        return QHttpServerResponse(kXml, ProjectsAnswer(*entries, mediaBase));
-    };
-    const auto number = [](const QString &text) -> std::optional<qint64> {
-        bool ok = false;
-        const qint64 n = text.toLongLong(&ok);
-        return ok && n > 0 ? std::optional<qint64>(n) : std::nullopt;
-    };
-
     if (!fields.dead.isEmpty()) {
-        const std::optional<qint64> id = number(fields.dead);
+        const std::optional<qint64> id = positiveNumber(fields.dead);
         if (id && store_.reportDead(*id, request.remoteAddress().toString()))
             return QHttpServerResponse(kXml, ProjectsAnswer({}, mediaBase));
         return QHttpServerResponse(kXml, ErrorAnswer(QStringLiteral("NO DATA")));
     }
+    // The lists only read the catalogue: their answers are kept for a moment (see dispatch),
+    // unless the database failed while one was made.
+    const quint64 changes = store_.changes();
+    const QByteArray answer = menuList(fields, mediaBase);
+    if (!store_.database().anyFailed())
+        answers_.insert(body, wholeAnswer(kXml, answer), changes);
+    return QHttpServerResponse(kXml, answer);
+}
+
+QByteArray ServiceServer::menuList(const MenuRequest &fields, const QString &mediaBase)
+{
+    const auto listOrNoData = [&](const std::optional<QList<CatalogueEntry>> &entries) {
+        if (!entries || entries->isEmpty())
+            return ErrorAnswer(QStringLiteral("NO DATA"));
+        return ProjectsAnswer(*entries, mediaBase);
+    };
     if (!fields.category.isEmpty()) {
-        const std::optional<qint64> id = number(fields.category);
+        const std::optional<qint64> id = positiveNumber(fields.category);
         return listOrNoData(id ? store_.children(*id) : std::nullopt);
     }
     if (!fields.parent.isEmpty()) {
-        const std::optional<qint64> id = number(fields.parent);
+        const std::optional<qint64> id = positiveNumber(fields.parent);
         return listOrNoData(id ? store_.listContaining(*id) : std::nullopt);
     }
     if (!fields.site.isEmpty())

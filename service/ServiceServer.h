@@ -1,4 +1,5 @@
 #pragma once
+#include "AnswerCache.h"
 #include "ServiceOptions.h"
 
 #include <QHttpServer>
@@ -10,6 +11,7 @@ class AccountEndpoints;
 class CatalogueStore;
 class QHttpServerRequest;
 class QHttpServerResponder;
+struct MenuRequest;
 
 // The service's HTTP side: every request goes through one dispatcher that answers it and
 // writes one log line (method, path without its query, status, time taken).
@@ -32,6 +34,7 @@ private:
     void dispatch(const QHttpServerRequest &request, QHttpServerResponder &&responder);
     QHttpServerResponse answer(const QHttpServerRequest &request);
     QHttpServerResponse menuRequest(const QHttpServerRequest &request);
+    QByteArray menuList(const MenuRequest &fields, const QString &mediaBase);
     QHttpServerResponse fileFrom(const QString &folder, const QString &encodedName, const QHttpServerRequest &request);
 
     ServiceOptions options_;
@@ -40,4 +43,5 @@ private:
     QHttpServer http_;
     QTcpServer *tcp_;
     QString baseUrl_;
+    AnswerCache answers_;
 };

@@ -5,6 +5,7 @@
 #include "DemoCatalogue.h"
 #include "ListStore.h"
 #include "PasswordHash.h"
+#include "RequestLog.h"
 #include "ServiceDatabase.h"
 #include "ServiceOptions.h"
 #include "ServiceServer.h"
@@ -14,6 +15,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -35,6 +37,33 @@ void say(FILE *to, const QString &text)
     std::fflush(to);
 }
 
+// Descriptors kept for the database, media files and logs beside the connections.
+constexpr rlim_t kSpareDescriptors = 64;
+
+// Every connection holds a descriptor: the soft limit is raised as far as the system lets
+// a user, and connections are capped below it.
+void fitConnectionsToDescriptors(ConnectionLimits &limits)
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return;
+    if (limit.rlim_cur < limit.rlim_max) {
+        rlimit raised = limit;
+        raised.rlim_cur = limit.rlim_max;
+        if (::setrlimit(RLIMIT_NOFILE, &raised) == 0)
+            limit = raised;
+    }
+    if (limit.rlim_cur == RLIM_INFINITY)
+        return;
+    const rlim_t room = limit.rlim_cur > 2 * kSpareDescriptors ? limit.rlim_cur - kSpareDescriptors : limit.rlim_cur / 2;
+    if (rlim_t(limits.maxConnections) > room) {
+        limits.maxConnections = int(room);
+        say(stderr, QStringLiteral("vistrella-service: at most %1 connections at once (the descriptor limit is %2)")
+                        .arg(limits.maxConnections)
+                        .arg(qulonglong(limit.rlim_cur)));
+    }
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -53,6 +82,8 @@ int main(int argc, char *argv[])
         say(stderr, QStringLiteral("vistrella-service: ") + error);
         return 2;
     }
+
+    fitConnectionsToDescriptors(options.limits);
 
     ServiceDatabase database;
     bool opened = false;
@@ -102,6 +133,7 @@ int main(int argc, char *argv[])
     QObject::connect(&stopNotifier, &QSocketNotifier::activated, &app, [&] {
         char byte;
         [[maybe_unused]] const ssize_t read = ::read(stopPipe[1], &byte, 1);
+        FlushRequestLog();
         say(stderr, QStringLiteral("vistrella-service: stopping"));
         server.stop();
         QCoreApplication::quit();
@@ -117,6 +149,7 @@ int main(int argc, char *argv[])
     say(stdout, QStringLiteral("listening ") + server.baseUrl());
 
     const int code = app.exec();
+    FlushRequestLog();
     database.close();
     say(stderr, QStringLiteral("vistrella-service: stopped"));
     return code;

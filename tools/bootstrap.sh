@@ -28,6 +28,7 @@ PACKAGES=(
   # instances sharing one database (the service tests start a private server of their
   # own); its password hashes use libsodium-dev, listed above
   qt6-httpserver-dev qt6-websockets-dev libqt6sql6-sqlite libqt6sql6-psql postgresql
+  nginx          # bench_service: the same answer as a static file, beside the service
 )
 
 missing=()

@@ -269,8 +269,8 @@ inline bool databaseArguments(const QString &key, QStringList &arguments)
 
 // Runs a statement on the database standing for a data folder (the SQLite file in it, or
 // its PostgreSQL database) and gives the first column of its rows; nothing, with a
-// message, when it fails.
-inline QVariantList queryDatabase(const QString &key, const QString &sql, QString *why = nullptr)
+// message, when it fails. The SQLite file is opened read-only unless write is set.
+inline QVariantList queryDatabase(const QString &key, const QString &sql, QString *why = nullptr, bool write = false)
 {
     QString error;
     QVariantList rows;
@@ -283,7 +283,8 @@ inline QVariantList queryDatabase(const QString &key, const QString &sql, QStrin
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
             db.setDatabaseName(QDir(key).filePath(QStringLiteral("vistrella-service.sqlite")));
-            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=30000"));
+            db.setConnectOptions(write ? QStringLiteral("QSQLITE_BUSY_TIMEOUT=60000")
+                                       : QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=30000"));
             if (!db.open()) {
                 error = db.lastError().text();
             } else {

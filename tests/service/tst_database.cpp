@@ -216,8 +216,9 @@ void TestDatabase::aRestartedServerIsMetWith503ThenServedAgain()
     QString why;
     QVERIFY2(PostgresCluster::shared().restart(&why), qPrintable(why));
 
-    // The request that meets the dropped connection hears so, and may be asked again.
-    const HttpAnswer met = exchange(service.port(), "POST", kRequestPath, featuredRequest());
+    // The request that meets the dropped connection hears so, and may be asked again. (It
+    // is not the featured list asked for above, whose answer is kept for a moment.)
+    const HttpAnswer met = exchange(service.port(), "POST", kRequestPath, "<request><category>1</category></request>");
     QCOMPARE(met.status, 503);
     QCOMPARE(met.header("Retry-After"), QByteArray("1"));
     // Then the service answers from the database as before, reads and writes alike.
@@ -254,7 +255,8 @@ void TestDatabase::aFailedStatementIsNotAnsweredAsAnEmptyList()
     QVERIFY2(!database.isEmpty(), qPrintable(why));
     QVERIFY2(PostgresCluster::shared().execute(database, QStringLiteral("ALTER TABLE items RENAME TO items_away"), &why),
              qPrintable(why));
-    const HttpAnswer failed = exchange(service.port(), "POST", kRequestPath, category);
+    // Another list than the one above, whose answer is kept for a moment.
+    const HttpAnswer failed = exchange(service.port(), "POST", kRequestPath, "<request><category>2</category></request>");
     QCOMPARE(failed.status, 500);
     QVERIFY(!failed.body.contains("NO DATA"));
 
