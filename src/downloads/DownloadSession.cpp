@@ -99,16 +99,25 @@ void DownloadSession::Start(const QStringList &record)
     // down after a cancel must not touch the window of the next.
     const auto isCurrent = [this, worker] { return worker == current_; };
     connect(worker, &TMyThread::workBegin, this, [this, isCurrent](qint64 size) {
-        if (isCurrent() && window_)
+        if (!isCurrent())
+            return;
+        if (window_)
             window_->IdHTTP1WorkBegin(size);
+        emit workBegin(size);
     });
     connect(worker, &TMyThread::work, this, [this, isCurrent](qint64 bytes) {
-        if (isCurrent() && window_)
+        if (!isCurrent())
+            return;
+        if (window_)
             window_->IdHTTP1Work(bytes);
+        emit work(bytes);
     });
     connect(worker, &TMyThread::workEnd, this, [this, isCurrent] {
-        if (isCurrent() && window_)
+        if (!isCurrent())
+            return;
+        if (window_)
             window_->IdHTTP1WorkEnd();
+        emit workEnd();
     });
     connect(worker, &TMyThread::status, this, [this, isCurrent](const QString &text) {
         if (isCurrent() && hooks_.showStatus)

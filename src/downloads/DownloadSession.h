@@ -64,6 +64,12 @@ public:
     // How long a transfer may make no progress before it fails (60 s by default).
     void setStallTimeoutMs(int ms) { stallTimeoutMs_ = ms; }
 
+signals:
+    // The current download's progress, as the window gets it (for other displays of it).
+    void workBegin(qint64 expectedBytes);
+    void work(qint64 bytesSoFar);
+    void workEnd();
+
 private:
     void closeWindow();
 

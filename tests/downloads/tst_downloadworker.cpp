@@ -266,8 +266,21 @@ void TestDownloadWorker::finishedDownload()
 
     BoxRecorder boxes;
     Rig rig;
+    QList<QPair<QString, qint64>> progress;
+    connect(rig.session.get(), &DownloadSession::workBegin, this, [&](qint64 n) { progress.append({"begin", n}); });
+    connect(rig.session.get(), &DownloadSession::work, this, [&](qint64 n) { progress.append({"work", n}); });
+    connect(rig.session.get(), &DownloadSession::workEnd, this, [&] { progress.append({"end", 0}); });
     rig.start(address, QStringLiteral("Cats & Dogs"));
     QTRY_VERIFY_WITH_TIMEOUT(rig.ended(), 60000);
+
+    // Progress in the order it happened: the announced size (0 when none), counts that
+    // only grow, ending at the bytes saved.
+    QVERIFY(progress.size() >= 3);
+    QCOMPARE(progress.first(), (QPair<QString, qint64>("begin", kind == QLatin1String("close") ? 0 : expected.size())));
+    QCOMPARE(progress.last().first, QStringLiteral("end"));
+    QCOMPARE(progress.at(progress.size() - 2), (QPair<QString, qint64>("work", expected.size())));
+    for (qsizetype i = 2; i < progress.size() - 1; ++i)
+        QVERIFY(progress.at(i).first == QLatin1String("work") && progress.at(i).second >= progress.at(i - 1).second);
 
     const QString saved = rig.folder + QStringLiteral("Cats & Dogs.flv");
     QCOMPARE(rig.savedFiles(), QStringList{QStringLiteral("Cats & Dogs.flv")});
