@@ -88,6 +88,8 @@ void DownloadSession::Start(const QStringList &record)
     job.title = DownloadTitle;
     job.pictureAddress = DownloadRecord.at(1);
     job.folder = hooks_.downloadFolder ? hooks_.downloadFolder() : DataFolder() + QStringLiteral("downloads/");
+    if (!job.folder.endsWith(QLatin1Char('/')) && !job.folder.endsWith(QLatin1Char('\\')))
+        job.folder += QLatin1Char('/');
     job.programFolder = ProgramFolder();
     job.stallTimeoutMs = stallTimeoutMs_;
     job.cancelRequested = cancelRequested_;

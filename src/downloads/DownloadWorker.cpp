@@ -23,6 +23,30 @@ constexpr qint64 ReadBufferBytes = 4 * 1024 * 1024;
 // window with events it cannot show anyway.
 constexpr qint64 WorkEventIntervalMs = 100;
 
+// What went wrong with a reply, in words for the user.
+QString FailureText(const QNetworkReply &reply)
+{
+    const int code = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (code >= 400)
+        return QStringLiteral("The server answered %1 %2.")
+            .arg(code)
+            .arg(reply.attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
+    const QString host = reply.url().host();
+    switch (reply.error()) {
+    case QNetworkReply::RemoteHostClosedError:
+        return QStringLiteral("The server closed the connection before the whole file had arrived.");
+    case QNetworkReply::ConnectionRefusedError:
+        return QStringLiteral("The server %1 refused the connection.").arg(host);
+    case QNetworkReply::HostNotFoundError:
+        return QStringLiteral("The server %1 was not found.").arg(host);
+    case QNetworkReply::TooManyRedirectsError:
+    case QNetworkReply::InsecureRedirectError:
+        return QStringLiteral("The server sent the download elsewhere too often or to an unsafe address.");
+    default:
+        return reply.errorString() + QLatin1Char('.');
+    }
+}
+
 } // namespace
 
 TMyThread::TMyThread(DownloadJob job, QObject *parent)
@@ -221,12 +245,7 @@ bool TMyThread::Transfer()
         }
         if (asked || Cancelled || (job_.cancelRequested && job_.cancelRequested->load()))
             return false; // cancelled: no reason to tell
-        const int code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        failureReason_ = code >= 400
-            ? QStringLiteral("The server answered %1 %2.")
-                  .arg(code)
-                  .arg(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString())
-            : reply->errorString();
+        failureReason_ = FailureText(*reply);
         return false;
     }
     if (!targetStream_->flush()) {

@@ -1,6 +1,7 @@
 // The download worker and its owner against real HTTP on loopback: files are saved byte
 // for byte, failures and cancels leave nothing behind, and finished downloads land in
 // the Local Content list.
+#include "common/FullDisk.h"
 #include "common/LoopbackHttpServer.h"
 #include "common/TestSupport.h"
 #include "downloads/DownloadFileName.h"
@@ -166,6 +167,8 @@ private slots:
     void failedTransfer_data();
     void failedTransfer();
     void missingDownloadFolder();
+    void diskFullDuringTransfer();
+    void listCannotBeSaved();
     void cancel_data();
     void cancel();
     void cancelWhenThePartialFileCannotGo();
@@ -345,10 +348,10 @@ void TestDownloadWorker::failedTransfer_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reasonPart");
     QTest::newRow("stalls") << "stall" << "sent nothing";
-    QTest::newRow("drops the connection") << "drop" << "";
-    QTest::newRow("fewer bytes than announced") << "fewer" << "";
+    QTest::newRow("drops the connection") << "drop" << "closed the connection";
+    QTest::newRow("fewer bytes than announced") << "fewer" << "closed the connection";
     QTest::newRow("not found") << "404" << "404";
-    QTest::newRow("nobody listens") << "refused" << "";
+    QTest::newRow("nobody listens") << "refused" << "refused";
 }
 
 void TestDownloadWorker::failedTransfer()
@@ -411,6 +414,46 @@ void TestDownloadWorker::missingDownloadFolder()
     QCOMPARE(boxes.texts.size(), 1);
     QVERIFY2(boxes.texts.first().contains(QStringLiteral("does not exist")), qPrintable(boxes.texts.first()));
     QCOMPARE(server.requestCount(), 0); // nothing fetched for a file that cannot be kept
+}
+
+// Files may grow to 100,000 bytes only: the 300,000-byte download cannot be written.
+void TestDownloadWorker::diskFullDuringTransfer()
+{
+    LoopbackHttpServer server;
+    server.serve(QStringLiteral("/big.avi"), HttpResponse::throttled(Pattern(300000), 50000, 5));
+    BoxRecorder boxes;
+    Rig rig;
+    {
+        FileSizeLimit limit(100000);
+        QVERIFY(limit.active());
+        rig.start(server.url(QStringLiteral("/big.avi")), QStringLiteral("Big"));
+        QTRY_VERIFY_WITH_TIMEOUT(rig.ended(), 60000);
+    }
+    QCOMPARE(rig.savedFiles(), QStringList());
+    QCOMPARE(rig.listText(), rig.emptyList());
+    QCOMPARE(boxes.texts.size(), 1);
+    QVERIFY2(boxes.texts.first().contains(QStringLiteral("Writing to")), qPrintable(boxes.texts.first()));
+}
+
+// The file is saved but the list cannot take its entry: the write-failure message, then
+// the completion message; the file stays.
+void TestDownloadWorker::listCannotBeSaved()
+{
+    LoopbackHttpServer server;
+    const QByteArray body = Pattern(100);
+    server.serve(QStringLiteral("/small.avi"), HttpResponse::text(body, "video/avi"));
+    BoxRecorder boxes;
+    Rig rig;
+    {
+        FileSizeLimit limit(150);
+        QVERIFY(limit.active());
+        rig.start(server.url(QStringLiteral("/small.avi")), QStringLiteral("Small"));
+        QTRY_VERIFY_WITH_TIMEOUT(rig.ended(), 60000);
+    }
+    QCOMPARE(boxes.texts, (QStringList{QString::fromLatin1(WriteFailureMessage), kComplete}));
+    QVERIFY(ReadFile(rig.folder + QStringLiteral("Small.avi")) == body);
+    QCOMPARE(rig.listText(), rig.emptyList());
+    QVERIFY(!rig.session->DownloadActive);
 }
 
 void TestDownloadWorker::cancel_data()
