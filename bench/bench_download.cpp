@@ -5,7 +5,7 @@
 //    with the file: the body goes to the file as it arrives).
 // The file is sparse and made at run time; the server is a child process that sends it
 // with sendfile, so neither its memory nor its work counts for the program.
-// Usage: bench_download [size in MiB, default 1024] [rounds, default 2]
+// Usage: bench_download [size in MiB, default 1024] [rounds, default 4]
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -125,7 +125,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const qint64 mebibytes = argc > 1 ? QByteArray(argv[1]).toLongLong() : 1024;
-    const int rounds = argc > 2 ? QByteArray(argv[2]).toInt() : 2;
+    const int rounds = argc > 2 ? QByteArray(argv[2]).toInt() : 4;
     const qint64 size = mebibytes * 1024 * 1024;
 
     QTemporaryDir dir;
@@ -160,8 +160,15 @@ int main(int argc, char **argv)
     const qint64 peakBefore = PeakMemoryKiB();
     qint64 peakAfter = peakBefore;
     for (int round = 0; round < rounds; ++round) {
-        const Run curl = CurlRun(url, folder);
-        const Run worker = WorkerRun(url, folder);
+        // Turn about, so that neither always meets the other's writes still going to disk.
+        Run curl, worker;
+        if (round % 2 == 0) {
+            curl = CurlRun(url, folder);
+            worker = WorkerRun(url, folder);
+        } else {
+            worker = WorkerRun(url, folder);
+            curl = CurlRun(url, folder);
+        }
         peakAfter = PeakMemoryKiB();
         ok = ok && curl.ok && worker.ok && curl.bytes == size && worker.bytes == size;
         bestCurl = std::min(bestCurl, curl.seconds);
