@@ -1,5 +1,6 @@
 #include "shell/MainForm.h"
 
+#include "downloads/DownloadSession.h"
 #include "engine/Core.h"
 #include "flash/ShockwaveFlashEx.h"
 #include "playback/EngineDisplay.h"

@@ -33,6 +33,7 @@ class TOptionsFrm;
 class EngineDisplay;
 class EngineSurface;
 class MediaRouter;
+class DownloadSession;
 
 // The main window, where the program is put together: it builds the controls, owns the
 // controllers of playback/ (each with its own state and just the widgets it touches) and
@@ -278,13 +279,8 @@ public:
     int saturationCopy = 0;
     int cacheCopy = 1;
 
-    // --- the download being prepared or under way
-    bool DownloadActive = false;
-    bool CancelRequested = false;
-    bool DownloadThumbnail = false;
-    QStringList DownloadRecord;   // address, picture address, title
-    QString DownloadAddress;
-    QString DownloadTitle;
+    // --- the download being prepared or under way: its flags and record
+    DownloadSession &downloads();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -320,6 +316,7 @@ private:
     std::unique_ptr<EngineSurface> surface_;
     std::unique_ptr<EngineDisplay> engineDisplay_;
     std::unique_ptr<MediaRouter> router_;
+    std::unique_ptr<DownloadSession> downloads_;
     bool shown_ = false;
     bool destroyed_ = false;
 };

@@ -1,10 +1,12 @@
 // The window's routing names, handed on to the media router.
 #include "shell/MainForm.h"
 
+#include "downloads/DownloadSession.h"
 #include "flash/ShockwaveFlashEx.h"
 #include "platform/FormPost.h"
 #include "platform/PageClient.h"
 #include "playback/MediaRouter.h"
+#include "shell/AppForms.h"
 
 #include <QLabel>
 
@@ -51,12 +53,22 @@ void TMainForm::RunPendingRedirects() { router_->RunPendingRedirects(); }
 
 QString TMainForm::RewriteForDownload(const QString &address)
 {
-    return router_->RewriteForDownload(address, DownloadThumbnail);
+    return router_->RewriteForDownload(address, downloads().DownloadThumbnail);
 }
 
-void TMainForm::CancelDownload()
+void TMainForm::CancelDownload() { downloads().CancelDownload(); }
+
+DownloadSession &TMainForm::downloads()
 {
-    // The download's state stays with the window, which starts the download.
-    CancelRequested = true;
-    DownloadActive = false;
+    // Made on first use: the download window is created after the main window.
+    if (!downloads_) {
+        DownloadSession::Hooks hooks;
+        hooks.downloadFolder = [this] { return DownloadFolder; };
+        hooks.showStatus = [this](const QString &text) {
+            if (time)
+                time->setText(text);
+        };
+        downloads_ = std::make_unique<DownloadSession>(Forms().dldForm, std::move(hooks));
+    }
+    return *downloads_;
 }

@@ -1,6 +1,7 @@
 // The commands the two scenes send to the main window.
 #include "shell/MainForm.h"
 
+#include "downloads/DownloadSession.h"
 #include "engine/Core.h"
 #include "engine/MediaPaths.h"
 #include "flash/CommandFields.h"
@@ -156,13 +157,15 @@ void TMainForm::ShowAbout()
 
 void TMainForm::StartDownloadCommand(const QString &argument)
 {
+    DownloadSession &session = downloads();
     const TStrArray fields = SplitFields(kSeparator, argument);
-    const QString address = FieldAt(fields, 0);
+    QStringList record{FieldAt(fields, 0), FieldAt(fields, 1), FieldAt(fields, 2)};
+    QString address = record.at(0);
     if (address.contains(QLatin1String("mms://"))) {
         Dialogs::Notice(this, QStringLiteral("You cant download streams!"));
         return;
     }
-    if (DownloadActive) {
+    if (session.DownloadActive) {
         const Dialogs::Answer answer = Dialogs::Ask(
             this, {QStringLiteral("Downloading this file will cancel your current download. Continue?"),
                    QStringLiteral("Caution"), Dialogs::Buttons::YesNo, Dialogs::Icon::Warning});
@@ -170,10 +173,22 @@ void TMainForm::StartDownloadCommand(const QString &argument)
             CancelDownload();
         return;
     }
-    // There is no download window and worker yet: say so at once, before any page of the
-    // site is fetched or the link is checked, so the menu never waits for nothing.
-    Dialogs::Notice(this, QStringLiteral("Saving videos to this computer is not available in this version of "
-                                         "Vistrella yet. You can still play the video from the menu."));
+    session.DownloadActive = true;
+    try {
+        address = RewriteForDownload(address);
+    } catch (...) {
+        session.DownloadActive = false;
+        throw;
+    }
+    session.DownloadActive = true;
+    session.setCancelRequested(false);
+    if (!CheckLink(address)) {
+        Dialogs::Notice(this, QStringLiteral("This URL is invalid!"));
+        session.DownloadActive = false;
+        return;
+    }
+    record[0] = address;
+    session.Start(record);
 }
 
 void TMainForm::ShowOptions()

@@ -2,6 +2,8 @@
 // check, the file type, and saving what the next start needs.
 #include "shell/MainForm.h"
 
+#include "downloads/DownloadSession.h"
+
 #include "engine/Core.h"
 #include "flash/MovieFiles.h"
 #include "platform/Dialogs.h"
@@ -202,6 +204,9 @@ void TMainForm::FormDestroy()
     if (destroyed_)
         return;
     destroyed_ = true;
+    // A download under way stops here: its thread ends and its partial file goes.
+    if (downloads_)
+        downloads_->Shutdown();
     Timer2->stop();
     mousetimer->stop();
     if (core()) {

@@ -18,6 +18,7 @@
 #include "common/ProgramFixture.h"
 #include "common/TestMedia.h"
 #include "common/TestSupport.h"
+#include "downloads/DownloadSession.h"
 #include "engine/Core.h"
 #include "flash/CommandFields.h"
 #include "flash/ShockwaveFlashEx.h"
@@ -37,11 +38,6 @@
 namespace {
 
 constexpr int kLong = 30000;
-
-
-
-const QString kNotAvailable = QStringLiteral("Saving videos to this computer is not available in this version of "
-                                              "Vistrella yet. You can still play the video from the menu.");
 
 // The windows the main window opens, and how the user opens each.
 struct OwnedWindow {
@@ -255,12 +251,12 @@ private slots:
                  qPrintable(boxes.texts.at(1)));
     }
 
-    // Until videos can be saved, "download" says so at once: no page of the site is fetched
-    // and no link checked (the site below never answers), and nothing stays busy.
-    void downloadSaysSavingIsNotAvailableAtOnce()
+    // Streams are refused before anything is fetched, and an address that does not answer
+    // 200 or 302 is refused by the link check; neither leaves the download busy.
+    void downloadRefusesStreamsAndDeadLinks()
     {
         LoopbackHttpServer sites;
-        sites.servePrefix(QStringLiteral("http://"), HttpResponse::silent());
+        sites.servePrefix(QStringLiteral("http://"), HttpResponse::error(404));
         ScopedApplicationProxy proxy(sites.proxy());
         BoxRecorder boxes;
         ProgramFixture program;
@@ -268,21 +264,15 @@ private slots:
 
         main->PlayerFSCommand(QStringLiteral("download"), QStringLiteral("mms://stream.example/live||pic||Live"));
         QCOMPARE(boxes.texts, QStringList{QStringLiteral("You cant download streams!")});
-        QVERIFY(!main->DownloadActive);
+        QVERIFY(!main->downloads().DownloadActive);
+        QCOMPARE(sites.requestCount(), 0);
 
-        for (const QString &argument : {QStringLiteral("http://files.example/film.avi||p||Film"),
-                                        QStringLiteral("http://beta.podnix.com/en/videos/download/1234||p||Nice"),
-                                        QStringLiteral("http://www.youtube.com/watch?v=abc||p||Clip")}) {
-            boxes.texts.clear();
-            main->PlayerFSCommand(QStringLiteral("download"), argument);
-            QCOMPARE(boxes.texts, QStringList{kNotAvailable});
-            QVERIFY(!main->DownloadActive);   // the next one is not held up by a busy question
-        }
-        for (const RecordedRequest &request : sites.requests())
-            QVERIFY2(!request.host.contains(QLatin1String("files.example")) && !request.host.contains(QLatin1String("podnix"))
-                         && !request.host.contains(QLatin1String("youtube")),
-                     qPrintable(request.host + request.path));
-        QVERIFY(main->DownloadAddress.isEmpty());
+        boxes.texts.clear();
+        main->PlayerFSCommand(QStringLiteral("download"), QStringLiteral("http://files.example/film.avi||p||Film"));
+        QCOMPARE(boxes.texts, QStringList{QStringLiteral("This URL is invalid!")});
+        QVERIFY(!main->downloads().DownloadActive);   // the next one is not held up by a busy question
+        QVERIFY(!main->downloads().workerAlive());
+        QVERIFY(main->downloads().DownloadAddress.isEmpty());
     }
 
     void downloadWhileOneRunsAsks_data()
@@ -300,14 +290,14 @@ private slots:
         BoxRecorder boxes({static_cast<Dialogs::Answer>(answer)});
         ProgramFixture program;
         TMainForm *main = program.main();
-        main->DownloadActive = true;
+        main->downloads().DownloadActive = true;
         main->PlayerFSCommand(QStringLiteral("download"), QStringLiteral("http://files.example/b.avi||p||B"));
         QCOMPARE(boxes.texts, QStringList{QStringLiteral(
                                   "Downloading this file will cancel your current download. Continue?")});
         QCOMPARE(boxes.captions, QStringList{QStringLiteral("Caution")});
-        QCOMPARE(main->CancelRequested, cancelled);
-        QCOMPARE(main->DownloadActive, !cancelled);
-        QVERIFY(main->DownloadAddress.isEmpty());
+        QCOMPARE(main->downloads().cancelRequested(), cancelled);
+        QCOMPARE(main->downloads().DownloadActive, !cancelled);
+        QVERIFY(main->downloads().DownloadAddress.isEmpty());
     }
 
     // The link check puts "http://" only before an address that names no scheme.

@@ -1,0 +1,257 @@
+#include "downloads/DownloadWorker.h"
+
+#include "downloads/DownloadClient.h"
+#include "downloads/DownloadFileName.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutexLocker>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+
+// The most the client holds before the file has taken it: the body never piles up in
+// memory however fast the server sends.
+constexpr qint64 ReadBufferBytes = 4 * 1024 * 1024;
+// Progress is reported at most this often, so that a fast transfer does not flood the
+// window with events it cannot show anyway.
+constexpr qint64 WorkEventIntervalMs = 100;
+
+// What went wrong with a reply, in words for the user.
+QString FailureText(const QNetworkReply &reply)
+{
+    const int code = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (code >= 400)
+        return QStringLiteral("The server answered %1 %2.")
+            .arg(code)
+            .arg(reply.attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
+    const QString host = reply.url().host();
+    switch (reply.error()) {
+    case QNetworkReply::RemoteHostClosedError:
+        return QStringLiteral("The server closed the connection before the whole file had arrived.");
+    case QNetworkReply::ConnectionRefusedError:
+        return QStringLiteral("The server %1 refused the connection.").arg(host);
+    case QNetworkReply::HostNotFoundError:
+        return QStringLiteral("The server %1 was not found.").arg(host);
+    case QNetworkReply::TooManyRedirectsError:
+    case QNetworkReply::InsecureRedirectError:
+        return QStringLiteral("The server sent the download elsewhere too often or to an unsafe address.");
+    default:
+        return reply.errorString() + QLatin1Char('.');
+    }
+}
+
+} // namespace
+
+TMyThread::TMyThread(DownloadJob job, QObject *parent)
+    : QThread(parent)
+    , job_(std::move(job))
+{
+    setObjectName(QStringLiteral("TMyThread"));
+}
+
+TMyThread::~TMyThread()
+{
+    // The owner waits for the body before it lets the worker go; this is a last guard.
+    if (isRunning()) {
+        Cancelled = true;
+        Disconnect();
+        wait();
+    }
+}
+
+void TMyThread::run()
+{
+    Execute();
+}
+
+void TMyThread::Execute()
+{
+    QDir().mkpath(job_.programFolder + QStringLiteral("data/downloads"));
+
+    if (!QFileInfo(job_.folder).isDir()) {
+        Fail(QStringLiteral("The download folder %1 does not exist.").arg(QDir::toNativeSeparators(job_.folder)));
+        return;
+    }
+    targetPath_ = DownloadFilePath(job_.folder, job_.title, job_.address);
+
+    targetStream_ = std::make_unique<QFile>(targetPath_);
+    if (!targetStream_->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        const QString why = targetStream_->errorString();
+        targetStream_.reset();
+        Fail(QStringLiteral("The file %1 could not be created: %2").arg(QDir::toNativeSeparators(targetPath_), why));
+        return;
+    }
+
+    if (Cancelled || (job_.cancelRequested && job_.cancelRequested->load())) {
+        emit transferFailed();
+        if (!DiscardFile())
+            emit deleteFailed();
+        outcome_ = Outcome::CancelledBeforeTransfer;
+        return;
+    }
+
+    if (Transfer()) {
+        outcome_ = Outcome::Succeeded;
+        return;
+    }
+    emit transferFailed();
+    if (!DiscardFile())
+        emit deleteFailed();
+    outcome_ = Outcome::Failed;
+}
+
+void TMyThread::Fail(const QString &reason)
+{
+    failureReason_ = reason;
+    outcome_ = Outcome::Failed;
+    emit transferFailed();
+}
+
+bool TMyThread::DiscardFile()
+{
+    if (!targetStream_)
+        return true;
+    targetStream_->close();
+    const bool gone = !targetStream_->exists() || targetStream_->remove();
+    // Either way the file is no longer ours: one that could not go is reported once.
+    targetStream_.reset();
+    return gone;
+}
+
+bool TMyThread::Connected() const
+{
+    QMutexLocker lock(&clientLock_);
+    return client_ != nullptr;
+}
+
+void TMyThread::Disconnect()
+{
+    QMutexLocker lock(&clientLock_);
+    disconnectAsked_ = true;
+    if (auto *reply = qobject_cast<QNetworkReply *>(client_))
+        QMetaObject::invokeMethod(reply, [reply] { reply->abort(); }, Qt::QueuedConnection);
+}
+
+bool TMyThread::Transfer()
+{
+    QNetworkAccessManager client;
+    PrepareDownloadClient(client);
+    const QNetworkRequest request = DownloadRequest(job_.address);
+    if (!request.url().isValid() || request.url().host().isEmpty()) {
+        failureReason_ = QStringLiteral("The address %1 is not a web address.").arg(job_.address);
+        return false;
+    }
+
+    emit status(QStringLiteral("Connecting to %1.").arg(request.url().host()));
+    QNetworkReply *reply = client.get(request);
+    reply->setReadBufferSize(ReadBufferBytes);
+    {
+        QMutexLocker lock(&clientLock_);
+        client_ = reply;
+        // A cancel that came while the request was being made.
+        if (disconnectAsked_ || Cancelled || (job_.cancelRequested && job_.cancelRequested->load()))
+            reply->abort();
+    }
+
+    QEventLoop loop;
+    QTimer stall;
+    stall.setSingleShot(true);
+    stall.setInterval(job_.stallTimeoutMs);
+    bool stalled = false;
+    bool writeFailed = false;
+    bool begun = false;
+    qint64 received = 0;
+    QElapsedTimer sinceWork;
+
+    const auto begin = [&] {
+        if (begun)
+            return;
+        const int code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (code >= 300 && code < 400)
+            return; // a redirect being followed; the answer that counts comes next
+        begun = true;
+        emit status(QStringLiteral("Connected."));
+        const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+        emit workBegin(announced > 0 ? announced : 0);
+        sinceWork.start();
+    };
+    const auto take = [&] {
+        stall.start();
+        begin();
+        while (reply->bytesAvailable() > 0) {
+            const QByteArray chunk = reply->read(qMin<qint64>(reply->bytesAvailable(), 1024 * 1024));
+            if (chunk.isEmpty())
+                break;
+            if (targetStream_->write(chunk) != chunk.size()) {
+                writeFailed = true;
+                reply->abort();
+                return;
+            }
+            received += chunk.size();
+        }
+        if (sinceWork.elapsed() >= WorkEventIntervalMs) {
+            emit work(received);
+            sinceWork.restart();
+        }
+    };
+
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, [&] { stall.start(); begin(); });
+    QObject::connect(reply, &QNetworkReply::redirected, &loop, [&](const QUrl &) { stall.start(); });
+    QObject::connect(reply, &QNetworkReply::readyRead, &loop, take);
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&stall, &QTimer::timeout, &loop, [&] {
+        stalled = true;
+        reply->abort();
+    });
+
+    stall.start();
+    if (!reply->isFinished())
+        loop.exec();
+    stall.stop();
+    if (!writeFailed && reply->error() == QNetworkReply::NoError)
+        take(); // what came with the end
+
+    {
+        QMutexLocker lock(&clientLock_);
+        client_ = nullptr;
+    }
+    if (begun) {
+        emit work(received);
+        emit workEnd();
+    }
+    emit status(QStringLiteral("Disconnected."));
+
+    if (writeFailed) {
+        failureReason_ = QStringLiteral("Writing to %1 failed: %2")
+                             .arg(QDir::toNativeSeparators(targetPath_), targetStream_->errorString());
+        return false;
+    }
+    if (stalled) {
+        failureReason_ = QStringLiteral("The server sent nothing for %1 seconds.").arg(job_.stallTimeoutMs / 1000.0);
+        return false;
+    }
+    if (reply->error() != QNetworkReply::NoError) {
+        bool asked = false;
+        {
+            QMutexLocker lock(&clientLock_);
+            asked = disconnectAsked_;
+        }
+        if (asked || Cancelled || (job_.cancelRequested && job_.cancelRequested->load()))
+            return false; // cancelled: no reason to tell
+        failureReason_ = FailureText(*reply);
+        return false;
+    }
+    if (!targetStream_->flush()) {
+        failureReason_ = QStringLiteral("Writing to %1 failed: %2")
+                             .arg(QDir::toNativeSeparators(targetPath_), targetStream_->errorString());
+        return false;
+    }
+    return true;
+}

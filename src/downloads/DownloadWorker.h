@@ -1,0 +1,84 @@
+#pragma once
+#include <QMutex>
+#include <QString>
+#include <QThread>
+#include <atomic>
+#include <memory>
+
+class QFile;
+class QObject;
+
+// What one download needs to know, fixed before the worker starts.
+struct DownloadJob {
+    QString address;        // the (rewritten) download address
+    QString title;          // the download title, as the user sees it
+    QString pictureAddress; // the video's picture, for the thumbnail
+    QString folder;         // the download folder, ending in a separator
+    QString programFolder;  // ending in a separator: data/downloads is made below it
+    int stallTimeoutMs = 60000; // a transfer that makes no progress this long fails
+    // Set by the owner when the user cancels; read here before the transfer starts.
+    std::shared_ptr<std::atomic<bool>> cancelRequested;
+};
+
+// The download worker: names the file, transfers the address into it with a download
+// client of its own (created and used on this thread only) and ends. The body goes to
+// the file as it arrives. Everything it reports reaches the owner's thread as queued
+// signals, in the order they fired; the worker never waits for them.
+class TMyThread : public QThread
+{
+    Q_OBJECT
+public:
+    enum class Outcome { Running, Succeeded, Failed, CancelledBeforeTransfer };
+
+    explicit TMyThread(DownloadJob job, QObject *parent = nullptr);
+    ~TMyThread() override;
+
+    // Set by the owner's CancelDownload; tells the completion step to discard the file.
+    std::atomic<bool> Cancelled{false};
+
+    // The file being written, open after a successful transfer until the completion step
+    // closes it. Only touch it once the thread has finished.
+    QFile *TargetStream() const { return targetStream_.get(); }
+    QString TargetPath() const { return targetPath_; }
+    const DownloadJob &job() const { return job_; }
+    Outcome outcome() const { return outcome_; }
+    // Why the download failed, for the user; empty on success and on a cancel.
+    QString failureReason() const { return failureReason_; }
+
+    // True while the download client has a request under way.
+    bool Connected() const;
+    // Closes the client's connection from any thread; the transfer then fails at once.
+    void Disconnect();
+
+    // Closes TargetStream and deletes its file; false when the file stays on disk. Either
+    // way TargetStream is gone afterwards.
+    bool DiscardFile();
+
+signals:
+    void workBegin(qint64 expectedBytes);   // 0 when the server announces no size
+    void work(qint64 bytesSoFar);
+    void workEnd();
+    void status(const QString &text);
+    // The transfer failed or was cancelled: the window is to close.
+    void transferFailed();
+    // The partial file could not be deleted.
+    void deleteFailed();
+
+protected:
+    void run() override;
+
+private:
+    void Execute();
+    bool Transfer();
+    void Fail(const QString &reason);
+
+    DownloadJob job_;
+    std::unique_ptr<QFile> targetStream_;
+    QString targetPath_;
+    Outcome outcome_ = Outcome::Running;
+    QString failureReason_;
+
+    mutable QMutex clientLock_;
+    QObject *client_ = nullptr;  // lives on this thread while a transfer runs
+    bool disconnectAsked_ = false;
+};
