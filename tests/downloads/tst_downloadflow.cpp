@@ -1,6 +1,7 @@
 // The "download" command in the running program: the window, the busy question, the
 // cancel from it, and the program's end while a download runs.
 #include "common/LoopbackHttpServer.h"
+#include "common/MenuDriver.h"
 #include "common/ProgramFixture.h"
 #include "common/TestSupport.h"
 #include "downloads/DownloadForm.h"
@@ -36,67 +37,6 @@ QString Escaped(QString text)
         .replace(QLatin1Char('<'), QStringLiteral("&lt;"))
         .replace(QLatin1Char('>'), QStringLiteral("&gt;"));
 }
-
-// The menu scene in the program's window, driven by the mouse as the user drives it.
-class Menu
-{
-public:
-    explicit Menu(TShockwaveFlashEx *control) : control_(control) {}
-
-    QQuickItem *root() const { return control_->scene(); }
-    QString text(const char *name) const { return root() ? root()->property(name).toString() : QString(); }
-
-    QStringList titles() const
-    {
-        QVariant result;
-        if (!root() || !QMetaObject::invokeMethod(root(), "titles", Q_RETURN_ARG(QVariant, result)))
-            return {QStringLiteral("<no scene>")};
-        return result.toStringList();
-    }
-
-    QQuickItem *find(const QString &name, QQuickItem *from = nullptr) const
-    {
-        QList<QQuickItem *> todo{from ? from : root()};
-        while (!todo.isEmpty()) {
-            QQuickItem *it = todo.takeFirst();
-            if (!it)
-                continue;
-            if (it->objectName() == name && it->window() && it->isVisible())
-                return it;
-            todo.append(it->childItems());
-        }
-        return nullptr;
-    }
-
-    QQuickItem *need(const QString &name, QQuickItem *from = nullptr) const
-    {
-        QQuickItem *found = nullptr;
-        if (!QTest::qWaitFor([&] { return (found = find(name, from)) != nullptr; }, 60000))
-            qWarning("%s did not appear", qPrintable(name));
-        return found;
-    }
-
-    QQuickItem *card(const QString &title) const
-    {
-        const qsizetype index = titles().indexOf(title);
-        return index < 0 ? nullptr : need(QStringLiteral("item_%1").arg(index));
-    }
-
-    bool click(QQuickItem *item) const
-    {
-        if (!item || !QTest::qWaitFor([&] { return root()->property("settled").toBool(); }, 60000))
-            return false;
-        const QPoint at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-        if (!control_->rect().contains(at))
-            return false;
-        QTest::mouseMove(control_, at);
-        QTest::mouseClick(control_, Qt::LeftButton, {}, at);
-        return true;
-    }
-
-private:
-    TShockwaveFlashEx *control_;
-};
 
 } // namespace
 
@@ -198,7 +138,7 @@ void TestDownloadFlow::downloadSpotOfTheMenuSavesIntoLocalContent()
                        + Escaped(playlist) + "</filename>\r\n    <title>Trip</title>\r\n  </Playlist>\r\n</playlists>\r\n")
                           .toUtf8()));
 
-    Menu menu(main->Player);
+    MenuDriver menu(main->Player);
     QVERIFY(menu.click(menu.need(QStringLiteral("home_2"))));
     QTRY_COMPARE_WITH_TIMEOUT(menu.text("screen"), QStringLiteral("usertv"), 60000);
     QTRY_VERIFY_WITH_TIMEOUT(menu.titles().contains(QStringLiteral("Trip")), 60000);

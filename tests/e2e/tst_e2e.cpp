@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "common/MenuDriver.h"
 #include "common/ProgramFixture.h"
 #include "common/TestSupport.h"
 #include "engine/Core.h"
@@ -39,69 +40,6 @@ QList<Command> commandsOf(const QSignalSpy &spy)
     return commands;
 }
 
-// The menu scene inside the program window, used as a person uses it: by the mouse.
-class Menu
-{
-public:
-    explicit Menu(TShockwaveFlashEx *control) : control_(control) {}
-
-    QQuickItem *root() const { return control_->scene(); }
-    QString text(const char *name) const { return root() ? root()->property(name).toString() : QString(); }
-
-    QStringList titles() const
-    {
-        QVariant result;
-        if (!root() || !QMetaObject::invokeMethod(root(), "titles", Q_RETURN_ARG(QVariant, result)))
-            return {QStringLiteral("<no scene>")};
-        return result.toStringList();
-    }
-
-    // The item of that name on show, searched below from (or the whole scene).
-    QQuickItem *find(const QString &name, QQuickItem *from = nullptr) const
-    {
-        QList<QQuickItem *> todo{from ? from : root()};
-        while (!todo.isEmpty()) {
-            QQuickItem *it = todo.takeFirst();
-            if (!it)
-                continue;
-            if (it->objectName() == name && it->window() && it->isVisible())
-                return it;
-            todo.append(it->childItems());
-        }
-        return nullptr;
-    }
-
-    QQuickItem *need(const QString &name, QQuickItem *from = nullptr) const
-    {
-        QQuickItem *found = nullptr;
-        if (!QTest::qWaitFor([&] { return (found = find(name, from)) != nullptr; }, kLong))
-            qWarning("%s did not appear", qPrintable(name));
-        return found;
-    }
-
-    // The card of the entry with that title in the list on show.
-    QQuickItem *card(const QString &title) const
-    {
-        const qsizetype index = titles().indexOf(title);
-        return index < 0 ? nullptr : need(QStringLiteral("item_%1").arg(index));
-    }
-
-    bool click(QQuickItem *item) const
-    {
-        if (!item || !QTest::qWaitFor([&] { return root()->property("settled").toBool(); }, kLong))
-            return false;
-        const QPoint at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-        if (!control_->rect().contains(at))
-            return false;
-        QTest::mouseMove(control_, at);
-        QTest::mouseClick(control_, Qt::LeftButton, {}, at);
-        return true;
-    }
-
-private:
-    TShockwaveFlashEx *control_;
-};
-
 } // namespace
 
 class EndToEndTest : public QObject
@@ -124,8 +62,8 @@ private:
     ProgramFixture *startProgram(quint16 port, const QByteArray &main = {});
     QString root(quint16 port) const { return QStringLiteral("http://127.0.0.1:%1").arg(port); }
     // Opens FEATURED CONTENT and waits for the demo's categories.
-    bool openFeatured(const Menu &menu);
-    bool openCategory(const Menu &menu, const QString &title, const QString &entry);
+    bool openFeatured(const MenuDriver &menu);
+    bool openCategory(const MenuDriver &menu, const QString &title, const QString &entry);
     // The service's request log so far.
     QString serviceLog() { return QString::fromUtf8(service_.errors()); }
 
@@ -173,7 +111,7 @@ ProgramFixture *EndToEndTest::startProgram(quint16 port, const QByteArray &main)
     return program_.get();
 }
 
-bool EndToEndTest::openFeatured(const Menu &menu)
+bool EndToEndTest::openFeatured(const MenuDriver &menu)
 {
     if (!QTest::qWaitFor([&] { return menu.text("view") == QLatin1String("home"); }, kLong))
         return false;
@@ -183,7 +121,7 @@ bool EndToEndTest::openFeatured(const Menu &menu)
                            kLong);
 }
 
-bool EndToEndTest::openCategory(const Menu &menu, const QString &title, const QString &entry)
+bool EndToEndTest::openCategory(const MenuDriver &menu, const QString &title, const QString &entry)
 {
     if (!menu.click(menu.card(title)))
         return false;
@@ -194,7 +132,7 @@ void EndToEndTest::featuredScreenListsTheDemoCategories()
 {
     ProgramFixture *program = startProgram(service_.port());
     QVERIFY(program);
-    Menu menu(program->main()->Player);
+    MenuDriver menu(program->main()->Player);
     QVERIFY(openFeatured(menu));
     QCOMPARE(menu.titles(), kTopCategories);
 
@@ -209,7 +147,7 @@ void EndToEndTest::flvItemPlaysInThePlayerScene()
     ProgramFixture *program = startProgram(service_.port());
     QVERIFY(program);
     TMainForm *main = program->main();
-    Menu menu(main->Player);
+    MenuDriver menu(main->Player);
     QVERIFY(openFeatured(menu));
     QVERIFY(openCategory(menu, QStringLiteral("Test Patterns"), QStringLiteral("Test Card")));
 
@@ -232,7 +170,7 @@ void EndToEndTest::aviItemPlaysInTheEngine()
     ProgramFixture *program = startProgram(service_.port());
     QVERIFY(program);
     TMainForm *main = program->main();
-    Menu menu(main->Player);
+    MenuDriver menu(main->Player);
     QVERIFY(openFeatured(menu));
     QVERIFY(openCategory(menu, QStringLiteral("Automata"), QStringLiteral("Game of Life")));
     QCOMPARE(menu.titles(), (QStringList{"One Dimension", "Game of Life"}));
@@ -257,7 +195,7 @@ void EndToEndTest::deadLinkReportReachesTheDatabase()
 {
     ProgramFixture *program = startProgram(service_.port());
     QVERIFY(program);
-    Menu menu(program->main()->Player);
+    MenuDriver menu(program->main()->Player);
     QVERIFY(openFeatured(menu));
     QVERIFY(openCategory(menu, QStringLiteral("Test Patterns"), QStringLiteral("Test Pattern Two")));
 

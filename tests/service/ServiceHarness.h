@@ -11,6 +11,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QHostAddress>
 #include <QFile>
 #include <QList>
 #include <QProcess>
@@ -396,11 +397,15 @@ struct HttpAnswer
 
 // Bytes written to the service as they stand, and its answer: the head, and the body as
 // long as its Content-Length says (or up to the close).
-inline HttpAnswer rawExchange(quint16 port, const QByteArray &request, bool *closedByServer = nullptr)
+// With a source address, the connection comes from that loopback address.
+inline HttpAnswer rawExchange(quint16 port, const QByteArray &request, bool *closedByServer = nullptr,
+                              const QString &source = {})
 {
     QTcpSocket socket;
-    socket.connectToHost(QStringLiteral("127.0.0.1"), port);
     HttpAnswer answer;
+    if (!source.isEmpty() && !socket.bind(QHostAddress(source)))
+        return answer;
+    socket.connectToHost(QStringLiteral("127.0.0.1"), port);
     if (!socket.waitForConnected(kAnswerDeadlineMs))
         return answer;
     socket.write(request);

@@ -90,37 +90,7 @@ HttpAnswer exchangeFrom(quint16 port, const QString &source, const QByteArray &m
     if (method == "POST")
         request += "Content-Type: " + contentType + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n";
     request += "\r\n" + body;
-
-    HttpAnswer answer;
-    QTcpSocket socket;
-    if (!socket.bind(QHostAddress(source)))
-        return answer;
-    socket.connectToHost(QStringLiteral("127.0.0.1"), port);
-    if (!socket.waitForConnected(kAnswerDeadlineMs))
-        return answer;
-    socket.write(request);
-    QByteArray received;
-    QElapsedTimer timer;
-    timer.start();
-    qsizetype headEnd = -1;
-    qint64 length = -1;
-    while (timer.elapsed() < kAnswerDeadlineMs) {
-        received += socket.readAll();
-        if (headEnd < 0 && (headEnd = received.indexOf("\r\n\r\n")) >= 0) {
-            answer.head = received.left(headEnd);
-            answer.status = answer.head.mid(9, 3).toInt();
-            const QByteArray l = answer.header("Content-Length");
-            length = l.isEmpty() ? -1 : l.toLongLong();
-        }
-        if (headEnd >= 0 && length >= 0 && received.size() - headEnd - 4 >= length)
-            break;
-        if (socket.state() != QAbstractSocket::ConnectedState && socket.bytesAvailable() == 0)
-            break;
-        socket.waitForReadyRead(500);
-    }
-    if (headEnd >= 0)
-        answer.body = received.mid(headEnd + 4, length >= 0 ? length : -1);
-    return answer;
+    return rawExchange(port, request, nullptr, source);
 }
 
 QByteArray readAll(const QString &path)
