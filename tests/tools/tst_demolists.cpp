@@ -264,6 +264,25 @@ private slots:
                  kDemoClips.size() - localRemoved);
     }
 
+    // A program folder made again from scratch beside the same state file is new: it gets
+    // the demo, though the state file says the old one had it.
+    void newProgramFolderGetsTheDemoAgain()
+    {
+        QTemporaryDir program;
+        QVERIFY(program.isValid());
+        seed(program);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(QDir(program.filePath("data")).removeRecursively());
+        seed(program);
+        QCOMPARE(ReadListFile(QString::fromUtf8(readFile(program.filePath("data/harddisk.xml"))), "playlist")
+                     .records.size(),
+                 kDemoClips.size());
+        QCOMPARE(ReadListFile(QString::fromUtf8(readFile(program.filePath("data/usertv.xml"))), "playlists")
+                     .records.size(),
+                 1);
+    }
+
     // Clips (and thumbnails) missing from the media folder are not listed; a clip without
     // its thumbnail is listed without a picture.
     void missingFilesAreSkipped()

@@ -56,8 +56,10 @@ public:
     bool seed(const QString &key, const QString &caption, const QString &file, const QString &rootName,
               Write write)
     {
+        // The program makes its list files at its first start, so a missing file means a
+        // new program folder (one built again from scratch, say): that one gets the demo.
         const QString decided = state_.ReadString(kSection, key, QString()).trimmed();
-        if (!decided.isEmpty()) {
+        if (!decided.isEmpty() && QFileInfo::exists(file)) {
             outcome_.notes << caption + QStringLiteral(": given the demo before, left as it is");
             return true;
         }

@@ -11,6 +11,8 @@
 // Each list is given the demo once at most. The state file remembers that it was (or that
 // the list already held the user's own entries), so an entry the user deletes stays
 // deleted and a second run adds nothing. A list is only touched while it has no entries.
+// A list file that does not exist yet (a new program folder) gets the demo whatever the
+// state file remembers.
 namespace DemoSeeding {
 
 // The playlist file the User TV catalogue gets, relative to the program folder.
