@@ -1,16 +1,16 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, starts the demo web service on loopback, points the
-# program folder's settings at it (only the hosts the user has not set), and starts the
-# player. The service stops when the player ends, however it ends. Arguments go to the
-# player unchanged.
+# program folder's settings at it (only the hosts the user has not set), gives a fresh
+# program folder's Local Content and User TV the demo clips, and starts the player. The
+# service stops when the player ends, however it ends. Arguments go to the player unchanged.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/bootstrap.sh
-bash tools/build.sh --target vistrella vistrella-service vistrella-hosts
+bash tools/build.sh --target vistrella vistrella-service vistrella-hosts vistrella-demo-lists
 
 DATA=build/service-data          # the service's database, demo clips and logos, made once
 INI=build/dist/vistrella.ini     # the program folder's settings file
-STATE="$DATA/hosts-written.ini"  # which [hosts] values this script wrote
+STATE="$DATA/hosts-written.ini"  # which [hosts] values this script wrote, which lists got the demo
 SERVICE_OUT="$DATA/service.out"  # the line with the address it listens on
 SERVICE_LOG="$DATA/service.log"  # one line per request
 mkdir -p "$DATA"
@@ -62,6 +62,10 @@ if start_service; then
   pointed=yes
   build/tools/hosts/vistrella-hosts --ini "$INI" --state "$STATE" --root "$service_root" ||
     echo "Could not point $INI at the demo service; the player uses the hosts it has." >&2
+  # Only while a list has no entries, and once: what the user deletes stays deleted.
+  build/tools/demo/vistrella-demo-lists --program build/dist --state "$STATE" --media "$DATA/media" \
+    --feed "$service_root/rss" ||
+    echo "Could not give Local Content and User TV the demo clips; the player starts without them." >&2
 else
   echo "The demo service did not start (see $SERVICE_LOG); starting the player without it." >&2
   tail -n 5 "$SERVICE_LOG" >&2 || true
