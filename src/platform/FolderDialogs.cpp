@@ -41,17 +41,32 @@ QString QtFilter(const QString &pipeFilter)
 
 QString ChooseFileToOpen(QWidget *parent, const QString &title, const QString &pipeFilter)
 {
-    const Request request{Kind::OpenFile, title, QString(), QtFilter(pipeFilter)};
+    const Request request{Kind::OpenFile, title, QString(), QtFilter(pipeFilter), QString()};
     if (handler())
         return handler()(request);
     return QFileDialog::getOpenFileName(parent, request.title, QString(), request.filter);
+}
+
+QString ChooseFileToSave(QWidget *parent, const QString &title, const QString &pipeFilter,
+                         const QString &defaultSuffix)
+{
+    const Request request{Kind::SaveFile, title, QString(), QtFilter(pipeFilter), defaultSuffix};
+    if (handler())
+        return handler()(request);
+    QFileDialog dialog(parent, request.title, QString(), request.filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(defaultSuffix);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().constFirst();
 }
 
 } // namespace FolderDialogs
 
 QString BrowseForFolder(const QString &title, const QString &startFolder, QWidget *parent)
 {
-    const FolderDialogs::Request request{FolderDialogs::Kind::Folder, title, startFolder, QString()};
+    const FolderDialogs::Request request{FolderDialogs::Kind::Folder, title, startFolder, QString(), QString()};
     if (FolderDialogs::handler())
         return FolderDialogs::handler()(request);
     return QFileDialog::getExistingDirectory(parent, title, startFolder, QFileDialog::ShowDirsOnly);

@@ -8,13 +8,14 @@ class QWidget;
 // person who picks (or cancels) in them.
 namespace FolderDialogs {
 
-enum class Kind { Folder, OpenFile };
+enum class Kind { Folder, OpenFile, SaveFile };
 
 struct Request {
     Kind kind = Kind::Folder;
     QString title;
     QString startFolder;  // empty: wherever the dialog opens by itself
-    QString filter;       // OpenFile only, in Qt's syntax
+    QString filter;       // OpenFile and SaveFile, in Qt's syntax
+    QString defaultSuffix; // SaveFile: added to a name typed without an extension ("vsl")
 };
 
 // Replaces the real dialogs (tests): the handler returns the chosen path, or an empty
@@ -29,6 +30,12 @@ QString QtFilter(const QString &pipeFilter);
 // Asks for an existing file to open; `pipeFilter` as QtFilter takes it. Returns the full
 // path, or an empty text when the user cancels.
 QString ChooseFileToOpen(QWidget *parent, const QString &title, const QString &pipeFilter);
+
+// Asks for a file to save to; a name typed without an extension gets defaultSuffix. The
+// dialog asks before an existing file is chosen. Returns the full path, or an empty text
+// when the user cancels.
+QString ChooseFileToSave(QWidget *parent, const QString &title, const QString &pipeFilter,
+                         const QString &defaultSuffix);
 
 } // namespace FolderDialogs
 

@@ -26,6 +26,7 @@ void AppForms::CreateAll()
     OptionsFrm->SetAboutWindow(about);
     newversion = new Tnewversion;
     wizzard = new Twizzard;
+    wizzard->SetPageClient(MainForm->IdHTTP2);
     easter = new Teaster;
 }
 

@@ -1,22 +1,213 @@
 #pragma once
+#include "settings/ListFiles.h"
+
+#include <QString>
+#include <QStringList>
 #include <QWidget>
+#include <functional>
 
 class QCheckBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
 class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+class QToolButton;
+class TPageClient;
 
-// The playlist wizard: the user's playlists (User TV) and their items, and the account.
-// For now it holds the account fields that start-up fills and the catalogue's add.
+// The playlist wizard: the window in which users keep their own playlists (User TV).
+//
+// It lists the playlists of the catalogue data/usertv.xml, makes new playlist files, adds
+// existing ones and online lists to the catalogue, removes entries, shows the items of the
+// selected playlist, adds, changes and removes items (by hand or by looking up a site's
+// video page), and logs in to the maker's service to share a playlist there.
+//
+// The window is created hidden at start and lives until the end; "Close" only hides it.
+// Handlers are split by what they serve: the catalogue and items (WizardCatalogue.cpp), the
+// item editor's site tabs (WizardItemEditor.cpp) and the account box (WizardAccount.cpp).
+// A handler that fails (a file that cannot be read, a request that fails) ends there and
+// the failure is shown in a message box; the window goes on.
 class Twizzard : public QWidget
 {
     Q_OBJECT
 public:
     explicit Twizzard(QWidget *parent = nullptr);
+    ~Twizzard() override;
 
-    // Adds a playlist file to the User TV catalogue (its title from the file's name);
-    // with createEmpty the playlist file is made empty.
+    // The main window's page client, through which online playlists, site pages and the
+    // service's requests are fetched. Without one, every fetch fails with a message.
+    void SetPageClient(TPageClient *client) { pageClient_ = client; }
+
+    // --- catalogue and items (WizardCatalogue.cpp) ---
+
+    // Appends a catalogue entry for a playlist file: the path as it stands, the title from
+    // the file's name. With createEmpty the playlist file is made empty (0 bytes).
     void addPlaylistEntry(const QString &path, bool createEmpty);
+    // Makes path the current playlist and shows its items; a web address is fetched and
+    // shown read-only.
+    void loadItems(const QString &path);
 
-    QLineEdit *Edit1 = nullptr;     // user name
-    QLineEdit *Edit2 = nullptr;     // password
-    QCheckBox *CheckBox1 = nullptr; // "Remember account information"
+    void FormShow();
+    void loadPlaylists();
+    void deletePlaylistEntry(int k);
+    void appendItem(const QString &path, const QString &title, const QString &filename,
+                    const QString &picture);
+    // Overwrites the lines of item k of the current playlist and reloads its items.
+    void replaceItem(int k, const QString &title, const QString &filename, const QString &picture);
+    void deleteItem(const QString &path, int k);
+
+    void SpeedButton1Click(); // "New"
+    void SpeedButton6Click(); // "Add"
+    void SpeedButton5Click(); // "Add online"
+    void Button4Click();      // "Add" on the Add Online List panel
+    void Button3Click();      // "Cancel" on that panel
+    void SpeedButton2Click(); // "Delete"
+    void playlistsClick();
+    void itemsClick();
+    void SpeedButton3Click(); // "-"
+    void Button1Click();      // "Close"
+
+    // --- item editor (WizardItemEditor.cpp) ---
+
+    // Shows item k in the tab its address belongs to.
+    void editItem(int k);
+    void SpeedButton4Click(); // "+"
+    void Button2Click();      // the action button: "Add" or "Edit"
+    void clearItemFields();
+    void RadioButton1Click(); // Stage6: lookup mode
+    void RadioButton2Click(); // Stage6: manual mode
+    void RadioButton3Click(); // Podnix: manual mode
+    void RadioButton4Click(); // Podnix: lookup mode
+    void RadioButton5Click(); // Joox: manual mode
+    void RadioButton6Click(); // Joox: lookup mode
+
+    // --- account box (WizardAccount.cpp) ---
+
+    void Button7Click(); // "Login" / "Log out"
+    void Button6Click(); // "Create Account"
+    void Button8Click(); // "?"
+    void Button5Click(); // "Upload Selected List"
+    bool LoggedIn() const { return loggedIn; }
+
+    // The account page is handed to the desktop through this (tests capture it).
+    std::function<void(const QString &address)> openInBrowser;
+
+    // --- state, read by tests ---
+    const QStringList &PlaylistPaths() const { return playlistPaths; }
+    const QStringList &ItemFiles() const { return itemFiles; }
+    const QStringList &ItemPictures() const { return itemPictures; }
+    const QString &CurrentPlaylist() const { return currentPlaylist; }
+    bool OnlineList() const { return onlineList; }
+
+    // --- controls ---
+    QGroupBox *userWizardGroup = nullptr;  // " User Wizard "
+    QGroupBox *playlistsGroup = nullptr;   // " Playlists "
+    QFrame *playlistsFrame = nullptr;
+    QListWidget *playlists = nullptr;
+    QToolButton *SpeedButton5 = nullptr;   // "Add online"
+    QToolButton *SpeedButton1 = nullptr;   // "New"
+    QToolButton *SpeedButton6 = nullptr;   // "Add"
+    QToolButton *SpeedButton2 = nullptr;   // "Delete"
+    QPushButton *Button5 = nullptr;        // "Upload Selected List"
+    QGroupBox *itemsGroup = nullptr;       // " Items "
+    QFrame *itemsFrame = nullptr;
+    QListWidget *items = nullptr;
+    QToolButton *SpeedButton4 = nullptr;   // "+"
+    QToolButton *SpeedButton3 = nullptr;   // "-"
+    QTabWidget *PageControl1 = nullptr;    // the site tabs
+    QPushButton *Button2 = nullptr;        // "Edit" / "Add"
+    QWidget *addonline = nullptr;          // the Add Online List panel
+    QLineEdit *Onlineurl = nullptr;
+    QLineEdit *onlineti = nullptr;
+    QPushButton *Button4 = nullptr;        // "Add"
+    QPushButton *Button3 = nullptr;        // "Cancel"
+    QPushButton *Button1 = nullptr;        // "Close"
+
+    // The account box.
+    QGroupBox *GroupBox5 = nullptr;
+    QLineEdit *Edit1 = nullptr;            // user name
+    QLineEdit *Edit2 = nullptr;            // password
+    QCheckBox *CheckBox1 = nullptr;        // "Remember account information"
+    QPushButton *Button7 = nullptr;        // "Login" / "Log out"
+    QPushButton *Button6 = nullptr;        // "Create Account"
+    QPushButton *Button8 = nullptr;        // "?"
+
+    // The site tabs, in tab order: Stage6, Youtube, Google video, Dailymotion, Guba,
+    // Podnix, Joox, Other.
+    QLineEdit *Stage6ti = nullptr, *Stage6th = nullptr, *stage6url = nullptr, *Stage6 = nullptr;
+    QRadioButton *RadioButton1 = nullptr;  // "Stage6 Url:"
+    QRadioButton *RadioButton2 = nullptr;  // "Title:"
+    QLineEdit *youtubeti = nullptr, *Youtubeth = nullptr, *Youtubeurl = nullptr;
+    QLineEdit *googleti = nullptr, *Googleth = nullptr, *Googleurl = nullptr;
+    QLineEdit *dailymotionti = nullptr, *dailymotionth = nullptr, *dailymotionurl = nullptr;
+    QLineEdit *gubati = nullptr, *gubath = nullptr, *gubaurl = nullptr;
+    QLineEdit *podnixti = nullptr, *podnixth = nullptr, *podnixurl = nullptr, *podnix = nullptr;
+    QRadioButton *RadioButton3 = nullptr;  // "Title:"
+    QRadioButton *RadioButton4 = nullptr;  // "Podnix Url"
+    QLineEdit *jooxti = nullptr, *jooxth = nullptr, *jooxurl = nullptr, *joox = nullptr;
+    QRadioButton *RadioButton5 = nullptr;  // "Title:"
+    QRadioButton *RadioButton6 = nullptr;  // "Joox Url"
+    QLineEdit *otherti = nullptr, *otherth = nullptr, *otherurl = nullptr;
+
+    // Tab indexes.
+    enum SiteTab { Stage6Tab, YoutubeTab, GoogleTab, DailymotionTab, GubaTab, PodnixTab, JooxTab, OtherTab };
+
+    // The title, thumbnail and address fields of a tab.
+    struct TabFields {
+        QLineEdit *title;
+        QLineEdit *thumbnail;
+        QLineEdit *address;
+    };
+    TabFields fieldsOf(int tab) const;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void buildCatalogueControls();
+    void buildItemControls();
+    void buildSiteTabs();
+    void buildAddOnlinePanel();
+    void buildAccountBox();
+    void connectHandlers();
+
+    // Runs a handler; a failure it throws is shown as the program shows failures, and
+    // the window goes on.
+    void guarded(void (Twizzard::*handler)());
+
+    // The body of the page at url, fetched with the page client (throws on failure).
+    QString fetchPage(const QString &url);
+    QString catalogueFile() const;
+    // Shows the message for a list edit that did not save; true when it did.
+    bool reportListResult(ListFileResult result);
+
+    // --- catalogue and items (WizardCatalogue.cpp) ---
+    void hideItemEditor();
+    // Whether a list file can take one more entry at its end: it is blank, or a
+    // well-formed list with that root. Otherwise says why and returns false.
+    bool acceptsAppend(const QString &file, const QString &rootName);
+    // Shows the result of a removal or replacement of an entry the wizard has read: one
+    // that left the file as it was could not find that entry where the edit works.
+    bool reportEntryEdit(ListFileResult result);
+
+    // --- item editor (WizardItemEditor.cpp) ---
+    void setTabLookupMode(int tab, bool lookup);
+    void addFromSelectedTab();
+    void changeFromSelectedTab(int k);
+
+    // --- account box (WizardAccount.cpp) ---
+    void showAccountState(bool loggedIn, const QString &caption);
+    void rememberAccount();
+
+    TPageClient *pageClient_ = nullptr;
+
+    QStringList playlistPaths;  // parallel to playlists: each entry's filename
+    QStringList itemFiles;      // parallel to items: each item's filename
+    QStringList itemPictures;   // parallel to items: each item's picture
+    QString currentPlaylist;    // the playlist whose items are shown
+    bool onlineList = false;    // the shown playlist was fetched from the web (read-only)
+    bool loggedIn = false;
 };
