@@ -1,9 +1,89 @@
 #include "wizard/WizardForm.h"
 
-#include <QLineEdit>
-#include <QRadioButton>
+#include "platform/Dialogs.h"
+#include "wizard/SiteLookups.h"
 
-// The item editor: the site tabs and the action button.
+#include <QAbstractItemModel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+
+#include <optional>
+
+// The item editor: the site tabs and the action button. The button's caption is its mode:
+// "Add" adds a new item to the current playlist, any other caption changes the selected one.
+
+namespace {
+
+const QString kAddCaption = QStringLiteral("Add");
+const QString kEditCaption = QStringLiteral("Edit");
+const QString kSelectPlaylistFirst = QStringLiteral("You have to select or create a playlist on the left first!");
+const QString kFillInTitleAndUrl = QStringLiteral("Please Fill In The Title and The URL!");
+
+// The row of the selected line of a list box, or -1 when none is selected.
+int selectedRow(const QListWidget *list)
+{
+    const QListWidgetItem *item = list->currentItem();
+    return item && item->isSelected() ? list->row(item) : -1;
+}
+
+// A field counts as empty when it holds nothing but blanks and line breaks: the list file
+// would keep nothing of it, and the item would show no title or name no address.
+bool isEmpty(const QLineEdit *field)
+{
+    return WithoutLineBreaks(field->text()).trimmed().isEmpty();
+}
+
+// A thumbnail left empty is written as "-", the lists' mark for no picture.
+QString thumbnailOf(QLineEdit *field)
+{
+    if (isEmpty(field))
+        field->setText(QStringLiteral("-"));
+    return field->text();
+}
+
+// Whether a write went through. appendItem and replaceItem reload the items after a write
+// they made, and leave the list as it was after one they refused or that failed (they have
+// said why in a message then).
+class ReloadWatch
+{
+public:
+    explicit ReloadWatch(QListWidget *items)
+    {
+        connection_ = QObject::connect(items->model(), &QAbstractItemModel::modelReset,
+                                       [this] { reloaded_ = true; });
+    }
+    ~ReloadWatch() { QObject::disconnect(connection_); }
+    ReloadWatch(const ReloadWatch &) = delete;
+    ReloadWatch &operator=(const ReloadWatch &) = delete;
+
+    bool reloaded() const { return reloaded_; }
+
+private:
+    QMetaObject::Connection connection_;
+    bool reloaded_ = false;
+};
+
+void showLookupProblem(QWidget *parent, const QString &address, const QString &problem)
+{
+    Dialogs::Notice(parent, QStringLiteral("Vistrella could not read a video from %1: %2. "
+                                           "The playlist was left as it is.")
+                                .arg(address, problem));
+}
+
+QString podnixExampleMessage()
+{
+    return QStringLiteral("Please fill in the Podnix Url Field like: ") + PodnixExampleAddress() + QLatin1Char('!');
+}
+
+QString jooxExampleMessage()
+{
+    return QStringLiteral("Please fill in the Joox Url Field like: ") + JooxExampleAddress() + QLatin1Char('!');
+}
+
+} // namespace
 
 void Twizzard::setTabLookupMode(int tab, bool lookup)
 {
@@ -18,15 +98,247 @@ void Twizzard::setTabLookupMode(int tab, bool lookup)
     (lookup ? lookupButton : manualButton)->setChecked(true);
 }
 
-void Twizzard::editItem(int) {}
-void Twizzard::SpeedButton4Click() {}
-void Twizzard::Button2Click() {}
-void Twizzard::clearItemFields() {}
+void Twizzard::SpeedButton4Click()
+{
+    if (onlineList)
+        return; // an online playlist is read-only ("+" is disabled for it)
+    if (selectedRow(playlists) < 0) {
+        Dialogs::Notice(this, kSelectPlaylistFirst);
+        return;
+    }
+    PageControl1->show();
+    PageControl1->raise();
+    Button2->show();
+    PageControl1->setCurrentIndex(Stage6Tab);
+    Stage6ti->clear();
+    Stage6th->clear();
+    Stage6->setText(Stage6SiteRoot());
+    setTabLookupMode(Stage6Tab, true);
+    Button2->setText(kAddCaption);
+    clearItemFields();
+}
+
+void Twizzard::editItem(int k)
+{
+    if (k < 0 || k >= items->count() || k >= itemFiles.size())
+        return;
+    PageControl1->show();
+    PageControl1->raise();
+    if (!onlineList)
+        Button2->show();
+
+    const QString &address = itemFiles.at(k);
+    const int tab = static_cast<int>(SiteTabForAddress(address));
+    clearItemFields();
+    const TabFields fields = fieldsOf(tab);
+    fields.title->setText(items->item(k)->text());
+    fields.thumbnail->setText(k < itemPictures.size() ? itemPictures.at(k) : QString());
+    fields.address->setText(address);
+    for (QLineEdit *field : {fields.title, fields.thumbnail, fields.address})
+        field->setCursorPosition(0); // long values show their start
+    if (tab == Stage6Tab || tab == PodnixTab || tab == JooxTab)
+        setTabLookupMode(tab, false);
+    PageControl1->setCurrentIndex(tab);
+}
+
+void Twizzard::clearItemFields()
+{
+    for (int tab = Stage6Tab; tab <= OtherTab; ++tab) {
+        const TabFields fields = fieldsOf(tab);
+        fields.title->clear();
+        fields.thumbnail->clear();
+        fields.address->clear();
+    }
+    podnix->clear();
+    joox->clear();
+}
+
 void Twizzard::RadioButton1Click() { setTabLookupMode(Stage6Tab, true); }
 void Twizzard::RadioButton2Click() { setTabLookupMode(Stage6Tab, false); }
 void Twizzard::RadioButton3Click() { setTabLookupMode(PodnixTab, false); }
 void Twizzard::RadioButton4Click() { setTabLookupMode(PodnixTab, true); }
 void Twizzard::RadioButton5Click() { setTabLookupMode(JooxTab, false); }
 void Twizzard::RadioButton6Click() { setTabLookupMode(JooxTab, true); }
-void Twizzard::addFromSelectedTab() {}
-void Twizzard::changeFromSelectedTab(int) {}
+
+void Twizzard::Button2Click()
+{
+    if (onlineList)
+        return; // an online playlist is read-only
+    if (Button2->text() == kAddCaption) {
+        addFromSelectedTab();
+        return;
+    }
+    const int k = selectedRow(items);
+    if (k >= 0)
+        changeFromSelectedTab(k);
+}
+
+void Twizzard::addFromSelectedTab()
+{
+    if (currentPlaylist.isEmpty()) {
+        Dialogs::Notice(this, kSelectPlaylistFirst);
+        return;
+    }
+
+    // Appends to the current playlist; a write that went through ends the add.
+    const auto add = [this](const QString &title, const QString &address, const QString &picture) {
+        ReloadWatch watch(items);
+        appendItem(currentPlaylist, title, address, picture);
+        if (watch.reloaded())
+            Button2->setText(kEditCaption);
+        return watch.reloaded();
+    };
+    // An item typed into a tab's three fields.
+    const auto addTyped = [&](int tab) {
+        const TabFields fields = fieldsOf(tab);
+        if (isEmpty(fields.title) || isEmpty(fields.address)) {
+            Dialogs::Notice(this, kFillInTitleAndUrl);
+            return;
+        }
+        add(fields.title->text(), fields.address->text(), fields.thumbnail->text());
+    };
+    // An item read from a Stage6 video page.
+    const auto addFromStage6Page = [&](const QString &pageAddress) {
+        const Stage6Page page = CutStage6Page(fetchPage(pageAddress));
+        if (!page.problem.isEmpty()) {
+            showLookupProblem(this, pageAddress, page.problem);
+            return false;
+        }
+        return add(page.title, Stage6MediaAddress(page.videoNumber), Stage6ThumbnailAddress(page.videoNumber));
+    };
+
+    switch (PageControl1->currentIndex()) {
+    case Stage6Tab:
+        if (!RadioButton1->isChecked()) {
+            addTyped(Stage6Tab);
+        } else if (isEmpty(Stage6)) {
+            Dialogs::Notice(this, QStringLiteral("Please Enter an Url!"));
+        } else {
+            addFromStage6Page(Stage6->text());
+        }
+        return;
+    case PodnixTab: {
+        if (RadioButton3->isChecked()) {
+            addTyped(PodnixTab);
+            return;
+        }
+        const QString pageAddress = podnix->text();
+        if (isEmpty(podnix) || !IsPodnixPageAddress(pageAddress)) {
+            Dialogs::Notice(this, podnixExampleMessage());
+            return;
+        }
+        const PodnixPage page = ReadPodnixPage(fetchPage(pageAddress));
+        if (!page.problem.isEmpty()) {
+            showLookupProblem(this, pageAddress, page.problem);
+            return;
+        }
+        if (add(page.title, PodnixMediaAddress(pageAddress), QStringLiteral("-")))
+            clearItemFields();
+        return;
+    }
+    case JooxTab:
+        if (RadioButton5->isChecked()) {
+            addTyped(JooxTab);
+        } else if (isEmpty(joox)) {
+            Dialogs::Notice(this, jooxExampleMessage());
+        } else if (addFromStage6Page(Stage6VideoPageRoot() + JooxVideoNumber(joox->text()))) {
+            clearItemFields();
+        }
+        return;
+    default:
+        addTyped(PageControl1->currentIndex());
+        return;
+    }
+}
+
+void Twizzard::changeFromSelectedTab(int k)
+{
+    // Overwrites item k; a write that went through reloads the items.
+    const auto replace = [this, k](const QString &title, const QString &address, const QString &picture) {
+        ReloadWatch watch(items);
+        replaceItem(k, title, address, picture);
+        return watch.reloaded();
+    };
+    // The manual modes of the look-up tabs change nothing without a title.
+    const auto replaceTyped = [&](int tab) {
+        const TabFields fields = fieldsOf(tab);
+        if (isEmpty(fields.title) || currentPlaylist.isEmpty())
+            return;
+        replace(fields.title->text(), fields.address->text(), thumbnailOf(fields.thumbnail));
+    };
+    // The Stage6 video page at pageAddress, or nothing when it shows no usable video.
+    const auto cutPage = [this](const QString &pageAddress) -> std::optional<Stage6Page> {
+        Stage6Page page = CutStage6Page(fetchPage(pageAddress));
+        if (!page.problem.isEmpty()) {
+            showLookupProblem(this, pageAddress, page.problem);
+            return std::nullopt;
+        }
+        return page;
+    };
+
+    const int tab = PageControl1->currentIndex();
+    switch (tab) {
+    case Stage6Tab:
+        if (!RadioButton1->isChecked()) {
+            replaceTyped(Stage6Tab);
+        } else if (!isEmpty(Stage6)) {
+            if (const auto page = cutPage(Stage6->text()))
+                replace(page->title, Stage6MediaAddress(page->videoNumber), Stage6ThumbnailAddress(page->videoNumber));
+        }
+        return;
+    case PodnixTab: {
+        if (RadioButton3->isChecked()) {
+            replaceTyped(PodnixTab);
+            return;
+        }
+        const QString pageAddress = podnix->text();
+        if (isEmpty(podnix)) {
+            Dialogs::Notice(this, QStringLiteral("Please Fill In The Podnix Url Field!"));
+            return;
+        }
+        if (!IsPodnixPageAddress(pageAddress)) {
+            Dialogs::Notice(this, podnixExampleMessage());
+            return;
+        }
+        const PodnixPage page = ReadPodnixPage(fetchPage(pageAddress));
+        if (!page.problem.isEmpty()) {
+            showLookupProblem(this, pageAddress, page.problem);
+            return;
+        }
+        if (replace(page.title, PodnixMediaAddress(pageAddress), QStringLiteral("-"))) {
+            setTabLookupMode(PodnixTab, false);
+            podnix->clear();
+        }
+        return;
+    }
+    case JooxTab: {
+        if (RadioButton5->isChecked()) {
+            replaceTyped(JooxTab);
+            return;
+        }
+        if (isEmpty(joox)) {
+            Dialogs::Notice(this, QStringLiteral("Please Fill In The Joox Url Field!"));
+            return;
+        }
+        // The media address takes the number at the end of the Joox address, the
+        // thumbnail the one the page shows.
+        const QString n = JooxVideoNumber(joox->text());
+        if (const auto page = cutPage(Stage6VideoPageRoot() + n)) {
+            if (replace(page->title, Stage6MediaAddress(n), Stage6ThumbnailAddress(page->videoNumber))) {
+                setTabLookupMode(JooxTab, false);
+                joox->clear();
+            }
+        }
+        return;
+    }
+    default: {
+        const TabFields fields = fieldsOf(tab);
+        if (isEmpty(fields.title) || isEmpty(fields.address)) {
+            Dialogs::Notice(this, kFillInTitleAndUrl);
+            return;
+        }
+        replace(fields.title->text(), fields.address->text(), thumbnailOf(fields.thumbnail));
+        return;
+    }
+    }
+}
