@@ -161,11 +161,13 @@ Stage6Page CutStage6Page(const QString &page)
     const QString kept = copy(page, h - 100, page.size());
     const qsizetype e = pos(QStringLiteral("</h1>"), kept);
     const qsizetype s = pos(QStringLiteral("</span>"), kept);
-    result.title = WithoutLineBreaks(copy(kept, s + 7, e - s - 7));
+    const bool hasTitle = h > 0 && s > 0 && s < e;
+    if (hasTitle)
+        result.title = WithoutLineBreaks(copy(kept, s + 7, e - s - 7));
 
     if (result.videoNumber.isEmpty())
         result.problem = QStringLiteral("the page shows no video number");
-    else if (h == 0 || s == 0 || s > e)
+    else if (!hasTitle)
         result.problem = QStringLiteral("the page shows no video title");
     else if (isBlank(result.title))
         result.problem = QStringLiteral("the video's title on the page is empty");
@@ -181,9 +183,11 @@ PodnixPage ReadPodnixPage(const QString &page)
     }
     const QString marker = PodnixTitleMarker();
     const qsizetype m = pos(marker, page);
-    const qsizetype start = m + marker.size();
-    const qsizetype end = pos(QStringLiteral("</title>"), page);
-    result.title = WithoutLineBreaks(copy(page, start, end - start));
+    if (m > 0) {
+        const qsizetype start = m + marker.size();
+        const qsizetype end = pos(QStringLiteral("</title>"), page);
+        result.title = WithoutLineBreaks(copy(page, start, end - start));
+    }
 
     if (m == 0)
         result.problem = QStringLiteral("the page is not a %1 video page (its title does not start with \"%2\")")

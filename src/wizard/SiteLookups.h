@@ -51,8 +51,8 @@ bool LooksLikeText(const QString &page);
 QString WithoutLineBreaks(const QString &text);
 
 // What was cut from a Stage6 video page. problem is empty when both were found; otherwise
-// it says in a few words why the page gave no usable video, and the fields hold what the
-// cut produced.
+// it says in a few words why the page gave no usable video. A part the page does not show
+// is empty.
 struct Stage6Page {
     QString videoNumber; // the digits among the 7 characters after the first "video_id="
     QString title;       // between the "</span>" and the "</h1>" that closes it
