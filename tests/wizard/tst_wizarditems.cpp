@@ -879,6 +879,7 @@ void WizardItemsTest::unusualValues()
     rig.startAdd();
     rig.selectTab(Twizzard::OtherTab, false);
     rig.fill(Twizzard::OtherTab, title, "", address);
+    QCOMPARE(rig.w().otherti->text(), title); // the field takes the value whole
     Click(rig.w().Button2);
     QCOMPARE(rig.boxes.texts, QStringList());
     QCOMPARE(rig.playlistBytes(), PlaylistText(kThreeItems + QList<Item>{{writtenTitle, writtenAddress, "-"}}));
