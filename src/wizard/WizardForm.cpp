@@ -8,14 +8,17 @@
 
 #include <QCheckBox>
 #include <QDesktopServices>
+#include <QFont>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QUrl>
@@ -62,8 +65,12 @@ QPushButton *pushButton(const char *name, const QString &caption, QWidget *paren
 QListWidget *framedList(const char *name, QFrame **frame, QWidget *parent, QPoint at, QSize listSize)
 {
     *frame = new QFrame(parent);
+    (*frame)->setObjectName(QString::fromLatin1(name) + QStringLiteral("Frame"));
     (*frame)->setGeometry(QRect(at, listSize + QSize(2, 2)));
-    (*frame)->setStyleSheet(QStringLiteral("QFrame { background: rgb(%1,%1,%1); }").arg(kFrameGrey));
+    // Only the frame is grey: the selector keeps the list inside it (a frame too) out.
+    (*frame)->setStyleSheet(QStringLiteral("QFrame#%1 { background: rgb(%2,%2,%2); }")
+                                .arg((*frame)->objectName())
+                                .arg(kFrameGrey));
     auto *list = named(new QListWidget(*frame), name);
     list->setFrameShape(QFrame::NoFrame);
     list->setGeometry(QRect(QPoint(1, 1), listSize));
@@ -84,6 +91,12 @@ Twizzard::Twizzard(QWidget *parent)
     setObjectName(QStringLiteral("wizzard"));
     setWindowTitle(QStringLiteral("User Tv Wizard"));
     setFixedSize(kWindow);
+    // The program's font, at the size the window's many small controls are drawn for.
+    QFont small = font();
+    small.setPixelSize(11);
+    setFont(small);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - QPoint(kWindow.width() / 2, kWindow.height() / 2));
 
     userWizardGroup = named(new QGroupBox(QStringLiteral(" User Wizard "), this), "userWizardGroup");
     userWizardGroup->setGeometry(kUserWizardGroup);
@@ -109,10 +122,10 @@ void Twizzard::buildCatalogueControls()
     playlists = framedList("playlists", &playlistsFrame, playlistsGroup, QPoint(5, 18), kPlaylistsList);
 
     const int row = 18 + kPlaylistsList.height() + 2 + 4;
-    SpeedButton5 = speedButton("SpeedButton5", QStringLiteral("Add online"), playlistsGroup, QRect(5, row, 62, 22));
-    SpeedButton1 = speedButton("SpeedButton1", QStringLiteral("New"), playlistsGroup, QRect(69, row, 40, 22));
-    SpeedButton6 = speedButton("SpeedButton6", QStringLiteral("Add"), playlistsGroup, QRect(111, row, 40, 22));
-    SpeedButton2 = speedButton("SpeedButton2", QStringLiteral("Delete"), playlistsGroup, QRect(153, row, 45, 22));
+    SpeedButton5 = speedButton("SpeedButton5", QStringLiteral("Add online"), playlistsGroup, QRect(5, row, 68, 22));
+    SpeedButton1 = speedButton("SpeedButton1", QStringLiteral("New"), playlistsGroup, QRect(75, row, 38, 22));
+    SpeedButton6 = speedButton("SpeedButton6", QStringLiteral("Add"), playlistsGroup, QRect(115, row, 38, 22));
+    SpeedButton2 = speedButton("SpeedButton2", QStringLiteral("Delete"), playlistsGroup, QRect(155, row, 43, 22));
     Button5 = pushButton("Button5", QStringLiteral("Upload Selected List"), playlistsGroup,
                          QRect(5, row + 26, 193, 24));
 }
@@ -120,7 +133,7 @@ void Twizzard::buildCatalogueControls()
 void Twizzard::buildAccountBox()
 {
     GroupBox5 = named(new QGroupBox(QStringLiteral(" User Options - not logged in! "), playlistsGroup), "GroupBox5");
-    GroupBox5->setGeometry(QRect(5, 288, 193, 106));
+    GroupBox5->setGeometry(QRect(4, 288, 195, 106));
 
     auto *nameLabel = new QLabel(QStringLiteral("Username:"), GroupBox5);
     nameLabel->setGeometry(6, 18, 64, 20);
@@ -135,7 +148,7 @@ void Twizzard::buildAccountBox()
     passwordLabel->setBuddy(Edit2);
 
     CheckBox1 = named(new QCheckBox(QStringLiteral("Remember account information"), GroupBox5), "CheckBox1");
-    CheckBox1->setGeometry(6, 61, 181, 18);
+    CheckBox1->setGeometry(3, 61, 190, 18);
     Button7 = pushButton("Button7", QStringLiteral("Login"), GroupBox5, QRect(6, 80, 56, 22));
     Button6 = pushButton("Button6", QStringLiteral("Create Account"), GroupBox5, QRect(64, 80, 97, 22));
     Button8 = pushButton("Button8", QStringLiteral("?"), GroupBox5, QRect(163, 80, 24, 22));

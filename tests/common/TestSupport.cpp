@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
+#include <QProcess>
 #include <QTcpServer>
 
 QByteArray ReadFile(const QString &path)
@@ -41,4 +42,19 @@ BoxRecorder::BoxRecorder(QList<Dialogs::Answer> answers)
 BoxRecorder::~BoxRecorder()
 {
     Dialogs::SetHandlerForTesting({});
+}
+
+QString XmllintErrors(const QString &path)
+{
+    QProcess lint;
+    lint.setProcessChannelMode(QProcess::MergedChannels);
+    lint.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), path});
+    if (!lint.waitForStarted(60000))
+        return QStringLiteral("xmllint could not be started (package libxml2-utils)");
+    if (!lint.waitForFinished(60000))
+        return QStringLiteral("xmllint did not finish");
+    if (lint.exitStatus() != QProcess::NormalExit || lint.exitCode() != 0)
+        return QString::fromLocal8Bit(lint.readAll()) + QStringLiteral(" (exit ") + QString::number(lint.exitCode())
+               + QLatin1Char(')');
+    return QString();
 }

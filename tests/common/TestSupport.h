@@ -14,6 +14,8 @@ QByteArray ReadFile(const QString &path);
 bool WriteFile(const QString &path, const QByteArray &bytes);
 // A loopback port on which nothing listens.
 quint16 ClosedPort();
+// xmllint's verdict on a file: empty when it is well-formed XML, else the complaint.
+QString XmllintErrors(const QString &path);
 
 // Plays the person at the message boxes: records each box's text and caption and gives
 // the next of the answers (then OK) for as long as it lives.

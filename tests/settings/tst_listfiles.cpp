@@ -8,6 +8,7 @@
 #include <QXmlStreamReader>
 
 #include "common/FullDisk.h"
+#include "common/TestSupport.h"
 #include "platform/ProgramError.h"
 #include "settings/LineBuffer.h"
 #include "settings/ListFiles.h"
@@ -104,21 +105,6 @@ bool writeBytes(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-// xmllint's verdict on a file; the empty text means well-formed.
-QString xmllintErrors(const QString &path)
-{
-    QProcess lint;
-    lint.setProcessChannelMode(QProcess::MergedChannels);
-    lint.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), path});
-    if (!lint.waitForStarted(60000))
-        return QStringLiteral("xmllint could not be started (package libxml2-utils)");
-    if (!lint.waitForFinished(60000))
-        return QStringLiteral("xmllint did not finish");
-    if (lint.exitStatus() != QProcess::NormalExit || lint.exitCode() != 0)
-        return QString::fromLocal8Bit(lint.readAll()) + " (exit " + QString::number(lint.exitCode()) + ")";
-    return QString();
-}
-
 struct ListEntry
 {
     QString element;
@@ -161,7 +147,7 @@ ParsedList parseList(const QString &path)
 
 #define VERIFY_WELL_FORMED(path)                                                        \
     do {                                                                                \
-        const QString lintErrors = xmllintErrors(path);                                 \
+        const QString lintErrors = XmllintErrors(path);                                 \
         QVERIFY2(lintErrors.isEmpty(), qPrintable(lintErrors));                         \
     } while (false)
 
