@@ -13,7 +13,6 @@
 #include <QDirIterator>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -97,21 +96,6 @@ QByteArray PlaylistText(const QList<Item> &items)
         text += "  </item>\r\n";
     }
     return text + "</playlist>\r\n";
-}
-
-// xmllint's verdict on a file; the empty text means well-formed.
-QString XmllintErrors(const QString &path)
-{
-    QProcess lint;
-    lint.setProcessChannelMode(QProcess::MergedChannels);
-    lint.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), path});
-    if (!lint.waitForStarted(kLong))
-        return QStringLiteral("xmllint could not be started (package libxml2-utils)");
-    if (!lint.waitForFinished(kLong))
-        return QStringLiteral("xmllint did not finish");
-    if (lint.exitStatus() != QProcess::NormalExit || lint.exitCode() != 0)
-        return QString::fromLocal8Bit(lint.readAll()) + " (exit " + QString::number(lint.exitCode()) + ")";
-    return QString();
 }
 
 #define VERIFY_WELL_FORMED(path)                                                                    \
