@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QMap>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -24,6 +25,7 @@
 #include "settings/ListFiles.h"
 #include "settings/SettingsFile.h"
 #include "settings/SiteHosts.h"
+#include "shell/AppForms.h"
 #include "wizard/WizardForm.h"
 
 namespace {
@@ -206,6 +208,7 @@ private slots:
     void uploadAnswers_data();
     void uploadAnswers();
     void uploadRequestFails();
+    void accountSurvivesRestart();
     void realService();
 };
 
@@ -554,6 +557,46 @@ void WizardAccountTest::uploadRequestFails()
             QVERIFY2(shown.contains(QStringLiteral("/backend/addlist.php")), qPrintable(shown));
         s.verifyState(true, kLoggedIn);
     }
+}
+
+// The account remembered at login fills the box at the next start of the program, which
+// starts logged out.
+void WizardAccountTest::accountSurvivesRestart()
+{
+    BoxRecorder boxes;
+    const auto restoreHosts = qScopeGuard([] { ResetSiteHosts(); });
+    LoopbackHttpServer server;
+    server.serve(QStringLiteral("/check.php"), HttpResponse::text("logged"));
+    QTemporaryDir folder;
+    QVERIFY(WriteFile(folder.path() + QStringLiteral("/vistrella.ini"),
+                      "[hosts]\r\nserviceRoot=" + server.url(QString()).toUtf8() + "\r\n"));
+
+    {
+        ProgramFixture program(StartOptions{false, folder.path(), QString()});
+        Twizzard *wizard = Forms().wizzard;
+        QVERIFY(wizard);
+        QCOMPARE(wizard->Edit1->text(), QString());
+        QVERIFY(!wizard->CheckBox1->isChecked());
+        wizard->Edit1->setText(kName);
+        wizard->Edit2->setText(kPassword);
+        wizard->CheckBox1->setChecked(true);
+        wizard->Button7Click();
+        QVERIFY(wizard->LoggedIn());
+    }
+    QVERIFY(!ReadFile(folder.path() + QStringLiteral("/vistrella.ini")).contains(kPassword.toUtf8()));
+
+    ProgramFixture program(StartOptions{false, folder.path(), QString()});
+    Twizzard *wizard = Forms().wizzard;
+    QCOMPARE(wizard->Edit1->text(), kName);
+    QCOMPARE(wizard->Edit2->text(), kPassword);
+    QVERIFY(wizard->CheckBox1->isChecked());
+    QVERIFY(!wizard->LoggedIn());
+    QCOMPARE(wizard->GroupBox5->title(), kNotLoggedIn);
+    int logins = 0;
+    for (const RecordedRequest &r : server.requests())
+        logins += pathOnly(r.path) == QLatin1String("/check.php") ? 1 : 0;
+    QCOMPARE(logins, 1);
+    QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.texts.join(QLatin1Char('|'))));
 }
 
 // Against the real web service: an account made on its account page, a login from the
