@@ -1,10 +1,190 @@
 #include "wizard/WizardForm.h"
 
+#include "platform/Dialogs.h"
+#include "platform/ProgramError.h"
+#include "settings/SettingsFile.h"
+#include "settings/SiteHosts.h"
+#include "wizard/QueryEncoding.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QUrl>
+
 // The account box: login and logout, the account page, the help text and the upload.
 
-void Twizzard::Button7Click() {}
-void Twizzard::Button6Click() {}
-void Twizzard::Button8Click() {}
-void Twizzard::Button5Click() {}
-void Twizzard::showAccountState(bool, const QString &) {}
-void Twizzard::rememberAccount() {}
+namespace {
+
+const QString kLogin = QStringLiteral("login");
+
+const QString kNotLoggedIn = QStringLiteral(" User Options - not logged in! ");
+const QString kLoggedIn = QStringLiteral(" User Options - Logged in ");
+const QString kLoginFailure = QStringLiteral(" User Options - Login Failure!");
+
+// The list the player's uploads go to at the service.
+const QString kListId = QStringLiteral("vslplayer");
+
+const QString kHelpText = QStringLiteral(
+    "You can use this login data to upload a playlist you made to the vistrella website. If you do this, "
+    "other people can download it. You have to create an account first.");
+
+// The row of the selected line of a list box, or -1 when none is selected.
+int selectedRow(const QListWidget *list)
+{
+    const QListWidgetItem *item = list->currentItem();
+    return item && item->isSelected() ? list->row(item) : -1;
+}
+
+// A catalogue entry that names a list on the web rather than a file of this computer.
+bool isWebAddress(const QString &path)
+{
+    const QUrl url(path);
+    return !url.scheme().isEmpty() && url.scheme().size() > 1 && path.contains(QLatin1String("://"));
+}
+
+// What follows the last path separator (backslash, colon or slash), extension included.
+QString fileNamePart(const QString &path)
+{
+    const qsizetype cut = qMax(qMax(path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char(':'))),
+                               path.lastIndexOf(QLatin1Char('/')));
+    return path.mid(cut + 1);
+}
+
+// The whole content of a playlist file; a file that cannot be read ends the upload with
+// a message that says why.
+QByteArray readPlaylistFile(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isDir())
+        throw ProgramError(QStringLiteral("%1 is a folder, not a playlist file. Nothing was uploaded.").arg(path));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw ProgramError(
+            QStringLiteral("Vistrella can not read %1: %2. Nothing was uploaded.").arg(path, file.errorString()));
+    QByteArray content = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw ProgramError(
+            QStringLiteral("Vistrella can not read %1: %2. Nothing was uploaded.").arg(path, file.errorString()));
+    return content;
+}
+
+} // namespace
+
+QString Twizzard::askService(const QString &path, const QString &query)
+{
+    const QString address = serviceRoot() + path + QLatin1Char('?') + query;
+    try {
+        return fetchPage(address);
+    } catch (const HttpStatusError &) {
+        throw; // says only the status
+    } catch (const ProgramError &error) {
+        // The query carries the password: the failure names the service's page without it.
+        QString message = error.message();
+        const QString shown = serviceRoot() + path;
+        for (const QString &form : {address, QUrl(address).toDisplayString(), QUrl(address).toString(),
+                                    QString::fromLatin1(QUrl(address).toEncoded())})
+            message.replace(form, shown);
+        if (message.contains(QLatin1String("password=")))
+            message = QStringLiteral("The request to %1 failed.").arg(shown);
+        throw ProgramError(message);
+    }
+}
+
+void Twizzard::Button7Click()
+{
+    rememberAccount();
+
+    if (loggedIn) {
+        showAccountState(false, kNotLoggedIn);
+        return;
+    }
+    const QString answer =
+        askService(QStringLiteral("/check.php"), QStringLiteral("username=") + encodeQueryValue(Edit1->text())
+                                                     + QStringLiteral("&password=") + encodeQueryValue(Edit2->text()));
+    if (answer == QLatin1String("logged"))
+        showAccountState(true, kLoggedIn);
+    else
+        showAccountState(false, kLoginFailure);
+}
+
+void Twizzard::Button6Click()
+{
+    // Only the user name goes along: the address stays in the browser's history, and the
+    // password is typed on the page itself.
+    openInBrowser(serviceRoot() + QStringLiteral("/account.php?user=") + encodeQueryValue(Edit1->text()));
+}
+
+void Twizzard::Button8Click()
+{
+    Dialogs::Notice(this, kHelpText);
+}
+
+void Twizzard::Button5Click()
+{
+    if (!loggedIn) {
+        Dialogs::Notice(this, QStringLiteral("You are not logged in! Please log in below or create an account."));
+        return;
+    }
+    const int k = selectedRow(playlists);
+    if (k < 0 || k >= playlistPaths.size()) {
+        Dialogs::Notice(this, QStringLiteral("Please select a playlist first!"));
+        return;
+    }
+    const QString path = playlistPaths.at(k);
+    if (isWebAddress(path)) {
+        Dialogs::Notice(this, QStringLiteral("%1 is an online list: only a playlist file of this computer can be "
+                                             "uploaded. Nothing was uploaded.")
+                                  .arg(path));
+        return;
+    }
+    if (path.isEmpty()) {
+        Dialogs::Notice(this, QStringLiteral("This entry of your User TV list names no playlist file."));
+        return;
+    }
+    const QByteArray content = readPlaylistFile(path);
+
+    const QString answer = askService(
+        QStringLiteral("/backend/addlist.php"),
+        QStringLiteral("id=") + kListId + QStringLiteral("&username=") + encodeQueryValue(Edit1->text())
+            + QStringLiteral("&password=") + encodeQueryValue(Edit2->text()) + QStringLiteral("&file=")
+            + encodeQueryBytes(content) + QStringLiteral("&filename=") + encodeQueryValue(fileNamePart(path)));
+    Dialogs::Notice(this, uploadAnswerMessage(answer));
+}
+
+void Twizzard::showAccountState(bool nowLoggedIn, const QString &caption)
+{
+    loggedIn = nowLoggedIn;
+    Edit1->setEnabled(!nowLoggedIn);
+    Edit2->setEnabled(!nowLoggedIn);
+    CheckBox1->setEnabled(!nowLoggedIn);
+    Button7->setText(nowLoggedIn ? QStringLiteral("Log out") : QStringLiteral("Login"));
+    GroupBox5->setTitle(caption);
+}
+
+void Twizzard::rememberAccount()
+{
+    const bool remember = CheckBox1->isChecked();
+    TIniFile ini(SettingsFilePath());
+    const QString name = remember ? Edit1->text() : QString();
+    const QString password = remember ? Edit2->text() : QString();
+
+    if (!ini.WriteString(kLogin, QStringLiteral("username"), name)) {
+        ReportFailure(QStringLiteral("Unable to write to ") + ini.FileName() + QStringLiteral(": ") + ini.LastError());
+        return;
+    }
+    if (WritePassword(ini, password))
+        return;
+    if (!ini.LastError().isEmpty()) {
+        ReportFailure(QStringLiteral("Unable to write to ") + ini.FileName() + QStringLiteral(": ") + ini.LastError());
+        return;
+    }
+    // The password could not be protected; it is never stored readable, and an older one
+    // must not stay behind as if it were this account's.
+    ini.WriteString(kLogin, QStringLiteral("password"), QString());
+    ReportFailure(QStringLiteral("Vistrella could not protect your password, so it was not stored in ")
+                  + ini.FileName() + QStringLiteral(". You will have to type it again next time."));
+}

@@ -201,6 +201,9 @@ private:
     // --- account box (WizardAccount.cpp) ---
     void showAccountState(bool loggedIn, const QString &caption);
     void rememberAccount();
+    // The service's answer to a request at path with the query (throws on failure, without
+    // the query in the message: it carries the password).
+    QString askService(const QString &path, const QString &query);
 
     TPageClient *pageClient_ = nullptr;
 
