@@ -5,6 +5,7 @@
 #include "settings/SettingsFile.h"
 #include "settings/SiteHosts.h"
 #include "wizard/QueryEncoding.h"
+#include "wizard/WizardListReading.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -31,20 +32,6 @@ const QString kListId = QStringLiteral("vslplayer");
 const QString kHelpText = QStringLiteral(
     "You can use this login data to upload a playlist you made to the vistrella website. If you do this, "
     "other people can download it. You have to create an account first.");
-
-// The row of the selected line of a list box, or -1 when none is selected.
-int selectedRow(const QListWidget *list)
-{
-    const QListWidgetItem *item = list->currentItem();
-    return item && item->isSelected() ? list->row(item) : -1;
-}
-
-// A catalogue entry that names a list on the web rather than a file of this computer.
-bool isWebAddress(const QString &path)
-{
-    const QUrl url(path);
-    return !url.scheme().isEmpty() && url.scheme().size() > 1 && path.contains(QLatin1String("://"));
-}
 
 // What follows the last path separator (backslash, colon or slash), extension included.
 QString fileNamePart(const QString &path)
@@ -135,14 +122,14 @@ void Twizzard::Button5Click()
         return;
     }
     const QString path = playlistPaths.at(k);
-    if (isWebAddress(path)) {
+    if (path.isEmpty()) {
+        Dialogs::Notice(this, QStringLiteral("This entry of your User TV list names no playlist file."));
+        return;
+    }
+    if (!IsLocalListPath(path)) {
         Dialogs::Notice(this, QStringLiteral("%1 is an online list: only a playlist file of this computer can be "
                                              "uploaded. Nothing was uploaded.")
                                   .arg(path));
-        return;
-    }
-    if (path.isEmpty()) {
-        Dialogs::Notice(this, QStringLiteral("This entry of your User TV list names no playlist file."));
         return;
     }
     const QByteArray content = readPlaylistFile(path);

@@ -19,22 +19,6 @@ namespace {
 const QString kCatalogueRoot = QStringLiteral("playlists");
 const QString kPlaylistRoot = QStringLiteral("playlist");
 
-// A playlist of this computer: a drive letter and colon, or an absolute path here.
-// Anything else names an online playlist.
-bool isLocalListPath(const QString &path)
-{
-    if (path.size() >= 2 && path.at(1) == QLatin1Char(':'))
-        return true;
-    return path.startsWith(QLatin1Char('/'));
-}
-
-// The row of the selected line of a list box, or -1 when none is selected.
-int selectedRow(const QListWidget *list)
-{
-    const QListWidgetItem *item = list->currentItem();
-    return item && item->isSelected() ? list->row(item) : -1;
-}
-
 } // namespace
 
 void Twizzard::showEvent(QShowEvent *event)
@@ -179,7 +163,7 @@ void Twizzard::loadItems(const QString &path)
     hideItemEditor();
 
     WizardList list;
-    if (!isLocalListPath(path)) {
+    if (!IsLocalListPath(path)) {
         // An online playlist is read as fetched and can be looked at, not changed.
         list = ReadWizardList(fetchPage(path), kPlaylistRoot);
         onlineList = true;

@@ -328,6 +328,12 @@ Twizzard::TabFields Twizzard::fieldsOf(int tab) const
     }
 }
 
+int Twizzard::selectedRow(const QListWidget *list)
+{
+    const QListWidgetItem *item = list->currentItem();
+    return item && item->isSelected() ? list->row(item) : -1;
+}
+
 QString Twizzard::fetchPage(const QString &url)
 {
     if (!pageClient_)

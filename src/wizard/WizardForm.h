@@ -178,6 +178,9 @@ private:
     // the window goes on.
     void guarded(void (Twizzard::*handler)());
 
+    // The row of the selected line of a list box, or -1 when none is selected.
+    static int selectedRow(const QListWidget *list);
+
     // The body of the page at url, fetched with the page client (throws on failure).
     QString fetchPage(const QString &url);
     QString catalogueFile() const;

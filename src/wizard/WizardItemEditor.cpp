@@ -22,13 +22,6 @@ const QString kEditCaption = QStringLiteral("Edit");
 const QString kSelectPlaylistFirst = QStringLiteral("You have to select or create a playlist on the left first!");
 const QString kFillInTitleAndUrl = QStringLiteral("Please Fill In The Title and The URL!");
 
-// The row of the selected line of a list box, or -1 when none is selected.
-int selectedRow(const QListWidget *list)
-{
-    const QListWidgetItem *item = list->currentItem();
-    return item && item->isSelected() ? list->row(item) : -1;
-}
-
 // A field counts as empty when it holds nothing but blanks and line breaks: the list file
 // would keep nothing of it, and the item would show no title or name no address.
 bool isEmpty(const QLineEdit *field)

@@ -75,6 +75,13 @@ WizardList ReadWizardListFile(const QString &path, const QString &rootName)
     return ReadWizardList(DecodeText(file.readAll()), rootName);
 }
 
+bool IsLocalListPath(const QString &path)
+{
+    if (path.size() >= 2 && path.at(1) == QLatin1Char(':'))
+        return true;
+    return path.startsWith(QLatin1Char('/'));
+}
+
 QString ShownTitle(const WizardListEntry &entry)
 {
     return entry.title.isEmpty() ? entry.filename : entry.title;

@@ -33,5 +33,9 @@ WizardList ReadWizardList(const QString &text, const QString &rootName);
 // ProgramError when the file exists but cannot be read (a folder, no permission).
 WizardList ReadWizardListFile(const QString &path, const QString &rootName);
 
+// Whether a catalogue entry names a playlist file of this computer (a drive letter and
+// colon, or an absolute path here); anything else names an online playlist.
+bool IsLocalListPath(const QString &path);
+
 // What the wizard shows for an entry: its title, or its filename when it has no title.
 QString ShownTitle(const WizardListEntry &entry);

@@ -2,6 +2,7 @@
 // add and change items of a real playlist file, and the Stage6, Podnix and Joox tabs read the
 // sites' video pages, served on loopback under the sites' own host names. Every written file
 // is compared line for line and checked by xmllint.
+#include "wizard/SiteTestHosts.h"
 #include "common/LoopbackHttpServer.h"
 #include "common/TestSupport.h"
 #include "platform/PageClient.h"
@@ -28,28 +29,6 @@ constexpr int kLong = 60000;
 
 const QString kFillIn = QStringLiteral("Please Fill In The Title and The URL!");
 const QString kSelectFirst = QStringLiteral("You have to select or create a playlist on the left first!");
-
-// Host names of their own, so that every site marker is distinct; the loopback server
-// answers for all of them as the application's proxy.
-SiteHosts TestHosts()
-{
-    SiteHosts hosts = DefaultSiteHosts();
-    hosts.YouTubeHost = QStringLiteral("www.youtube.test");
-    hosts.GoogleVideoHost = QStringLiteral("video.google.test");
-    hosts.DailymotionHost = QStringLiteral("www.dailymotion.test");
-    hosts.GubaWebHost = QStringLiteral("www.guba.test");
-    hosts.Stage6SiteHost = QStringLiteral("stage6.site.test");
-    hosts.Stage6MediaHost = QStringLiteral("video.stage6.test");
-    hosts.Stage6ImageHost = QStringLiteral("images.stage6.test");
-    hosts.PodnixHost = QStringLiteral("www.podnix.test");
-    hosts.PodnixBetaHost = QStringLiteral("beta.podnix.test");
-    hosts.PodnixDomain = QStringLiteral("podnix.test");
-    hosts.JooxDomain = QStringLiteral("joox.test");
-    hosts.GoogleVideoMarker = HostWithoutTopLevelDomain(hosts.GoogleVideoHost);
-    hosts.Stage6SiteMarker = HostWithoutTopLevelDomain(hosts.Stage6SiteHost);
-    hosts.Stage6MediaMarker = HostWithoutTopLevelDomain(hosts.Stage6MediaHost);
-    return hosts;
-}
 
 // A Stage6 video page as the site laid them out: the player's parameters with the video
 // number, then the heading with a label in a span before the title.
