@@ -110,7 +110,7 @@ Tabout::Tabout(QWidget *parent)
     , drag_(this)
 {
     setObjectName(QStringLiteral("about"));
-    setWindowTitle(QStringLiteral("about"));
+    setWindowTitle(QStringLiteral("About"));
     setFixedSize(kWindow);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::black);

@@ -11,7 +11,7 @@ namespace {
 const QString kText = QStringLiteral(
     "Well done, you found the egg!\n"
     "\n"
-    "It took our developers three weeks, two broken mice and a\n"
+    "It took our developers three weeks, two broken mice and a "
     "whole pot of cold coffee to hide it behind eleven blanks.\n"
     "\n"
     "Nothing happens here. Nothing ever happens here.\n"

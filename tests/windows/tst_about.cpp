@@ -67,7 +67,7 @@ private slots:
         Tabout about;
         QVERIFY(about.isHidden());
         QCOMPARE(about.objectName(), QStringLiteral("about"));
-        QCOMPARE(about.windowTitle(), QStringLiteral("about"));
+        QCOMPARE(about.windowTitle(), QStringLiteral("About"));
         QCOMPARE(about.size(), QSize(485, 377));
         QVERIFY(about.windowFlags() & Qt::FramelessWindowHint);
 
