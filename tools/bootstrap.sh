@@ -18,6 +18,7 @@ PACKAGES=(
   gstreamer1.0-plugins-bad gstreamer1.0-libav
   # display: a virtual X server for machines without one, fonts
   xvfb xauth x11-utils fonts-dejavu-core
+  fonts-urw-base35  # URW Gothic: the about box's round geometric face
   # the password key: the system's keychain, the value's encryption
   qtkeychain-qt6-dev libsecret-1-0 libsodium-dev
   # a private session bus for the secret-store tests

@@ -28,6 +28,7 @@ void AppForms::CreateAll()
     wizzard = new Twizzard;
     wizzard->SetPageClient(MainForm->IdHTTP2);
     easter = new Teaster;
+    about->SetEasterWindow(easter);
 }
 
 void AppForms::DestroyAll()

@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QVariantMap>
 
+#include "common/SkinFrames.h"
 #include "downloads/DownloadForm.h"
 #include "downloads/DownloadProgress.h"
 #include "platform/LauncherProgress.h"
@@ -40,40 +41,10 @@ T *child(const QWidget &form, const char *name)
     return form.findChild<T *>(QLatin1String(name));
 }
 
-// Whether the picture shows the frame of the strip: every opaque pixel of the frame, where
-// the strip's panel sits in the window's picture.
-bool showsFrame(const QImage &window, QPoint panelAt, const QImage &strip, int frame)
-{
-    const int frameWidth = strip.width() / 3;
-    int compared = 0;
-    for (int y = 0; y < strip.height(); ++y) {
-        for (int x = 0; x < frameWidth; ++x) {
-            const QRgb expected = strip.pixel(frame * frameWidth + x, y);
-            if (qAlpha(expected) != 255)
-                continue;
-            ++compared;
-            if (window.pixel(panelAt + QPoint(x, y)) != expected)
-                return false;
-        }
-    }
-    return compared > 0;
-}
-
 // The frame the window shows for the strip, or -1 when it shows none of them.
 int frameOnShow(TdldForm &form, const QWidget *panel, const QString &file)
 {
-    const QImage window = form.grab().toImage().convertToFormat(QImage::Format_RGB32);
-    const QImage strip = SkinPicture(file, panel->findChild<TSkinImage *>()->size()).toImage()
-                             .convertToFormat(QImage::Format_ARGB32);
-    int shown = -1;
-    for (int frame = 0; frame < 3; ++frame) {
-        if (showsFrame(window, panel->pos(), strip, frame)) {
-            if (shown != -1)
-                return -1;   // frames that cannot be told apart prove nothing
-            shown = frame;
-        }
-    }
-    return shown;
+    return StripFrameOnShow(form, panel, file);
 }
 
 // A private session bus for the test, gone with it.
