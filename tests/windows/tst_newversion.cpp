@@ -10,6 +10,7 @@
 #include <QTextDocument>
 #include <QTextFragment>
 #include <QTimer>
+#include <QWindow>
 
 #include "common/LoopbackHttpServer.h"
 #include "common/ProgramFixture.h"
@@ -308,7 +309,7 @@ private slots:
         connect(&look, &QTimer::timeout, &notice, [&] {
             if (service.requestCount() == 0 || !notice.loading())
                 return;
-            if (!QTest::qWaitForWindowExposed(&notice, 1))
+            if (!notice.windowHandle() || !notice.windowHandle()->isExposed())
                 return;
             exposedWhileWaiting = true;
             textWhileWaiting = notice.site->toPlainText();
