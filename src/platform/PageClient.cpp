@@ -80,6 +80,16 @@ QNetworkReply *TPageClient::fetchOnce(const QUrl &url, bool *timedOut)
 
 QString TPageClient::Get(const QString &url)
 {
+    return fetchPage(url, true);
+}
+
+QString TPageClient::GetQuietly(const QString &url)
+{
+    return fetchPage(url, false);
+}
+
+QString TPageClient::fetchPage(const QString &url, bool reportRedirects)
+{
     if (redirectHandlerDepth_ > 0)
         throw ProgramError(
             QStringLiteral("The page %1 cannot be fetched from inside the redirect handler: "
@@ -113,7 +123,7 @@ QString TPageClient::Get(const QString &url)
                                        .arg(MaxRedirects));
             ++redirectHandlerDepth_;
             const auto leaveHandler = qScopeGuard([this] { --redirectHandlerDepth_; });
-            if (onRedirect)
+            if (reportRedirects && onRedirect)
                 onRedirect(destination.toString());
             address = destination;
             continue;

@@ -38,6 +38,9 @@ public:
     // beyond MaxRedirects, an address that is not http(s), or a call from inside
     // onRedirect.
     QString Get(const QString &url);
+    // As Get, but its redirects are followed without being reported to onRedirect: for
+    // pages that are only shown, whose redirects must not reach what onRedirect drives.
+    QString GetQuietly(const QString &url);
 
     // Called with the absolute destination before each redirect is followed.
     // The handler must not call Get: the client is in the middle of a request and says so
@@ -53,6 +56,7 @@ public:
     QNetworkCookieJar *cookieJar() const;
 
 private:
+    QString fetchPage(const QString &url, bool reportRedirects);
     // Fetches one address without following redirects; the reply has finished (or was
     // given up after the transfer time-out).
     QNetworkReply *fetchOnce(const QUrl &url, bool *timedOut);

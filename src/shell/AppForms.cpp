@@ -25,6 +25,7 @@ void AppForms::CreateAll()
     MainForm->ConnectOptions(*OptionsFrm);
     OptionsFrm->SetAboutWindow(about);
     newversion = new Tnewversion;
+    newversion->SetPageClient(MainForm->IdHTTP2);
     wizzard = new Twizzard;
     wizzard->SetPageClient(MainForm->IdHTTP2);
     easter = new Teaster;
