@@ -10,7 +10,6 @@ class TSkinImage;
 // pointer work is WindowDrag's).
 class TSkinWindowDrag : public QObject
 {
-    Q_OBJECT
 public:
     // Lives as long as the handle does.
     TSkinWindowDrag(QWidget *window, TSkinImage *handle);
