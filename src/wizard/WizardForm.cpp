@@ -133,7 +133,7 @@ void Twizzard::buildCatalogueControls()
 void Twizzard::buildAccountBox()
 {
     GroupBox5 = named(new QGroupBox(QStringLiteral(" User Options - not logged in! "), playlistsGroup), "GroupBox5");
-    GroupBox5->setGeometry(QRect(4, 288, 195, 106));
+    GroupBox5->setGeometry(QRect(2, 288, 199, 106));
 
     auto *nameLabel = new QLabel(QStringLiteral("Username:"), GroupBox5);
     nameLabel->setGeometry(6, 18, 64, 20);
@@ -148,7 +148,7 @@ void Twizzard::buildAccountBox()
     passwordLabel->setBuddy(Edit2);
 
     CheckBox1 = named(new QCheckBox(QStringLiteral("Remember account information"), GroupBox5), "CheckBox1");
-    CheckBox1->setGeometry(3, 61, 190, 18);
+    CheckBox1->setGeometry(2, 61, 196, 18);
     Button7 = pushButton("Button7", QStringLiteral("Login"), GroupBox5, QRect(6, 80, 56, 22));
     Button6 = pushButton("Button6", QStringLiteral("Create Account"), GroupBox5, QRect(64, 80, 97, 22));
     Button8 = pushButton("Button8", QStringLiteral("?"), GroupBox5, QRect(163, 80, 24, 22));
@@ -169,6 +169,8 @@ void Twizzard::buildSiteTabs()
     PageControl1 = named(new QTabWidget(userWizardGroup), "PageControl1");
     PageControl1->setGeometry(kSiteTabs);
     PageControl1->setUsesScrollButtons(true);
+    // Narrow tabs, so that all eight site names fit side by side.
+    PageControl1->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 3px 5px; }"));
 
     // One tab: optional radio button in front of the title field, the three fields with
     // their labels, and for the look-up sites the page-address row.
