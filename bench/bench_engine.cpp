@@ -2,7 +2,10 @@
 //  1. launch overhead: StartEngine to Playing, against a bare engine launch of the same
 //     command line to its first picture line (goal: under 10 % more);
 //  2. output interpretation: HandleEngineLine on the recorded output of a real run
-//     (goal: over a million lines a second on one core).
+//     (goal: over a million lines a second on one core);
+//  3. an engine line without an end, fed in the reader's 1 KiB chunks (goal: linear, the
+//     time per MiB stays flat from 1 to 8 MiB), and a flood of distinct lines (goal: the
+//     log stays within its limits).
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -176,5 +179,44 @@ int main(int argc, char **argv)
     std::printf("HandleEngineLine: %lld lines of a recorded run (%lld distinct), %.2f million lines/s "
                 "(goal: over 1.00)\n",
                 static_cast<long long>(handled), static_cast<long long>(lines.size()), perSecond / 1e6);
+
+    // One line without an end, chunk by chunk as the reader hands it over.
+    for (int mebibytes : {1, 2, 4, 8}) {
+        log.Clear();
+        const qsizetype total = qsizetype(mebibytes) * 1024 * 1024;
+        const QByteArray chunk(1024, 'x');
+        QByteArray pending;
+        QElapsedTimer lineClock;
+        lineClock.start();
+        for (qsizetype at = 0; at < total; at += chunk.size()) {
+            pending.append(chunk);
+            core.SplitOutputLines(pending, chunk.size());
+        }
+        pending.append('\n');
+        core.SplitOutputLines(pending, 1);
+        const double ms = lineClock.nsecsElapsed() / 1e6;
+        std::printf("line without an end, %d MiB: %.1f ms, %.2f ms per MiB, %lld bytes pending at most\n",
+                    mebibytes, ms, ms / mebibytes, static_cast<long long>(Core::kLongestLine));
+    }
+
+    // Two million distinct lines.
+    {
+        log.Clear();
+        QElapsedTimer floodClock;
+        floodClock.start();
+        QByteArray pending;
+        for (int i = 0; i < 2000000; ++i) {
+            const QByteArray line = "distinct line " + QByteArray::number(i) + '\n';
+            pending.append(line);
+            core.SplitOutputLines(pending, line.size());
+        }
+        qsizetype characters = 0;
+        for (const QString &line : log.Lines())
+            characters += line.size();
+        std::printf("2000000 distinct lines: %.0f ms; the log holds %d lines, %lld characters "
+                    "(limits %d, %lld)\n",
+                    floodClock.nsecsElapsed() / 1e6, log.LineCount(), static_cast<long long>(characters),
+                    LogMemo::kMostLines, static_cast<long long>(LogMemo::kMostCharacters));
+    }
     return 0;
 }

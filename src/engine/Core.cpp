@@ -68,6 +68,11 @@ void Core::LogBytes(const QByteArray &line)
 
 void Core::Shutdown()
 {
+    // The program ends once: a second call (the controller's own end) has nothing left
+    // to stop and must not wait again.
+    if (shutDown_)
+        return;
+    shutDown_ = true;
     StopEngineAndWait();
     // Let the end of the run and its threads finish; a killed engine ends at once.
     QDeadlineTimer deadline(5000);

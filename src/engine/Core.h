@@ -37,11 +37,19 @@ public:
 
     // Output (main thread, on behalf of the reader)
     void SplitOutputLines(QByteArray &pendingText);
+    // The same for a pending text whose last newBytes bytes are new: what came before
+    // was scanned by an earlier call and holds no line end, so it is not scanned again.
+    void SplitOutputLines(QByteArray &pendingText, qsizetype newBytes);
     void HandleEngineLine(QByteArray line);
     // The reader's hand-over: the output of the running engine is followed; the last
     // words of a run that has ended only reach the log (and tell why it failed), and
     // output of an earlier run, once a newer one exists, is dropped.
-    void SplitRunOutput(QByteArray &pendingText, const std::shared_ptr<EngineRun> &run);
+    void SplitRunOutput(QByteArray &pendingText, qsizetype newBytes, const std::shared_ptr<EngineRun> &run);
+
+    // The longest line kept: the start of a longer one is handled, the rest dropped.
+    static constexpr qsizetype kLongestLine = 64 * 1024;
+    // How long an engine told to quit has to end before it is killed (milliseconds).
+    static constexpr int kQuitWait = 1000;
 
     // Run control
     bool EngineRunning() const;
@@ -108,6 +116,8 @@ private:
     void MarkStopRequested();
     void ReportRunOutcome(const std::shared_ptr<EngineRun> &run);
     void SetState(TEngineState state);
+    void FlushRepeatCount();
+    void NoteCutLine();
     void Log(const QString &line);
     void LogBytes(const QByteArray &line);
     void ReportLaunchFailure(int code, const QString &message);
@@ -120,6 +130,8 @@ private:
     bool restarting_ = false;                   // the ending run is being restarted
     QList<int> announcedAudioIds_;              // audio ids this run announced
     bool playbackReported_ = false;             // this run has reached playback
+    bool lineCutNoted_ = false;                 // the log says the pending line is cut
+    bool shutDown_ = false;                     // the program's use of the engine has ended
     int inputPipe = -1;
     int outputPipe = -1;
     QList<QObject *> lingering_;                // threads of ended runs, until they finish

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QThread>
+#include <QTimer>
 
 bool Core::EngineRunning() const
 {
@@ -49,6 +50,15 @@ void Core::RequestStop()
     if (quitAvailable) {
         SendEngineCommand(QStringLiteral("quit"));
         quitAvailable = false;
+        // An engine that ignores "quit" would otherwise stay "Closing..." for ever.
+        const std::weak_ptr<EngineRun> stopped = engineProcess;
+        QTimer::singleShot(kQuitWait, this, [this, stopped] {
+            const std::shared_ptr<EngineRun> run = stopped.lock();
+            if (!run || run != engineProcess || run->HasEnded())
+                return;
+            run->killedAfterQuit = true;
+            KillEngine();
+        });
     } else {
         KillEngine();
     }
@@ -67,7 +77,7 @@ void Core::StopEngineAndWait()
     if (quitAvailable) {
         SendEngineCommand(QStringLiteral("quit"));
         quitAvailable = false;
-        if (engineProcess && !engineProcess->WaitForEnd(1000))
+        if (engineProcess && !engineProcess->WaitForEnd(kQuitWait))
             KillEngine();
         return;
     }
@@ -117,13 +127,19 @@ void Core::EngineEnded()
 {
     const std::shared_ptr<EngineRun> run = latestRun_;
     engineProcess.reset();
+    // Its output ends with it, also when a process it started still holds the pipe.
+    if (run)
+        run->StopReading();
     // Our write end of the input pipe is ours to close; the read end of the output
     // pipe belongs to the run's reader, which closes it when it stops.
     CloseDescriptor(inputPipe);
     inputPipe = -1;
     outputPipe = -1;
     resetTrackIds = false;
-    const TEngineState end = (engineState == esOpening || exitCode != 0) ? esError : esStopped;
+    // A run the user stopped that had to be killed after ignoring "quit" did stop as asked.
+    const bool stoppedAsAsked = run && run->killedAfterQuit;
+    const TEngineState end =
+        !stoppedAsAsked && (engineState == esOpening || exitCode != 0) ? esError : esStopped;
     if (run) {
         run->ended = true;
         run->failed = end == esError;

@@ -113,6 +113,7 @@ void Core::StartEngine()
     durationText = QStringLiteral("0:00:00");
     lastLogLine.clear();
     repeatCount = 0;
+    lineCutNoted_ = false;
     announcedAudioIds_.clear();
     playbackReported_ = false;
     currentAudioTrack = -1;

@@ -6,6 +6,7 @@
 #include "engine/EngineThreads.h"
 #include "platform/LogMemo.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -91,6 +92,11 @@ constexpr char kCarriageReturnMark = '\0';
 
 void Core::SplitOutputLines(QByteArray &pendingText)
 {
+    SplitOutputLines(pendingText, pendingText.size());
+}
+
+void Core::SplitOutputLines(QByteArray &pendingText, qsizetype newBytes)
+{
     // The engine ends a status line with a lone carriage return and starts the next
     // message with a line feed, in separate writes, so a carriage return + line feed is
     // often cut between two chunks. A line ended by a carriage return at the very end of
@@ -104,31 +110,55 @@ void Core::SplitOutputLines(QByteArray &pendingText)
             return;   // nothing new yet: the mark waits for the next chunk
         lineStart = pendingText.at(1) == '\n' ? 2 : 1;
     }
+    // A line without an end grows by a chunk at a time: only the new bytes can end it.
+    const qsizetype scanFrom = std::max(lineStart, pendingText.size() - std::max<qsizetype>(newBytes, 0));
     const char *data = pendingText.constData();
     const qsizetype size = pendingText.size();
     qsizetype consumed = lineStart;
     bool endsInCarriageReturn = false;
-    for (qsizetype i = lineStart; i < size; ++i) {
+    for (qsizetype i = scanFrom; i < size; ++i) {
         const char c = data[i];
         if (c != '\r' && c != '\n')
             continue;
-        QByteArray line(data + lineStart, i - lineStart);
+        const qsizetype length = i - lineStart;
+        if (length > kLongestLine)
+            NoteCutLine();
+        QByteArray line(data + lineStart, std::min(length, kLongestLine));
         endsInCarriageReturn = c == '\r' && i + 1 == size;
         if (c == '\r' && i + 1 < size && data[i + 1] == '\n')
             ++i;
         lineStart = i + 1;
         consumed = lineStart;
+        lineCutNoted_ = false;
         HandleEngineLine(std::move(line));
         // A handler may have replaced the buffer's storage; keep reading from it.
         data = pendingText.constData();
     }
-    if (endsInCarriageReturn)
+    if (endsInCarriageReturn) {
         pendingText = QByteArray(1, kCarriageReturnMark);
-    else
-        pendingText.remove(0, consumed);
+        return;
+    }
+    pendingText.remove(0, consumed);
+    // An endless line keeps its start and nothing more, so neither memory nor the time
+    // spent on it grows with what the engine writes.
+    if (pendingText.size() > kLongestLine) {
+        NoteCutLine();
+        pendingText.truncate(kLongestLine);
+    }
 }
 
-void Core::SplitRunOutput(QByteArray &pendingText, const std::shared_ptr<EngineRun> &run)
+void Core::NoteCutLine()
+{
+    if (lineCutNoted_)
+        return;
+    lineCutNoted_ = true;
+    // Said before the line itself, and after the repeats that came before it.
+    FlushRepeatCount();
+    Log(QStringLiteral("(the next engine line is longer than ") + QString::number(kLongestLine)
+        + QStringLiteral(" bytes: only its start is kept)"));
+}
+
+void Core::SplitRunOutput(QByteArray &pendingText, qsizetype newBytes, const std::shared_ptr<EngineRun> &run)
 {
     if (run != latestRun_) {
         // A newer run exists: this output is no part of what the window shows now.
@@ -136,7 +166,7 @@ void Core::SplitRunOutput(QByteArray &pendingText, const std::shared_ptr<EngineR
         return;
     }
     lineRun_ = run;
-    SplitOutputLines(pendingText);
+    SplitOutputLines(pendingText, newBytes);
     lineRun_.reset();
 }
 
@@ -210,12 +240,8 @@ void Core::HandleLine(QByteArray line, LineUse use)
         ++repeatCount;
         return;
     }
-    if (repeatCount == 1)
-        LogBytes(lastLogLine);
-    else if (repeatCount > 1)
-        Log(QStringLiteral("(last message repeated ") + QString::number(repeatCount) + QStringLiteral(" times)"));
+    FlushRepeatCount();
     lastLogLine = line;
-    repeatCount = 0;
     LogBytes(line);
     if (!follow)
         return;
@@ -305,6 +331,15 @@ void Core::FollowTrackLine(const QByteArray &line)
         audioTrackId = current;
     if (host_)
         host_->ShowCurrentAudioTrack(current);
+}
+
+void Core::FlushRepeatCount()
+{
+    if (repeatCount == 1)
+        LogBytes(lastLogLine);
+    else if (repeatCount > 1)
+        Log(QStringLiteral("(last message repeated ") + QString::number(repeatCount) + QStringLiteral(" times)"));
+    repeatCount = 0;
 }
 
 void Core::AskCurrentAudioTrackOnce()

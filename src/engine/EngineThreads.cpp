@@ -5,7 +5,37 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
+
+namespace {
+// What the reader still takes from the pipe after the run ended: the engine's last
+// words fit many times, a process it left behind that keeps writing is cut off.
+constexpr qsizetype kMostReadAfterEnd = 256 * 1024;
+} // namespace
+
+EngineRun::EngineRun()
+    : stopReading_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+{
+}
+
+EngineRun::~EngineRun()
+{
+    CloseDescriptor(stopReading_);
+}
+
+void EngineRun::StopReading()
+{
+    if (stopReading_ < 0)
+        return;
+    const quint64 one = 1;
+    ssize_t written;
+    do
+        written = ::write(stopReading_, &one, sizeof one);
+    while (written < 0 && errno == EINTR);
+}
 
 void EngineRun::MarkEnded(quint32 code)
 {
@@ -45,18 +75,37 @@ void TProcessor::run()
 {
     pendingText.clear();
     char buffer[1024];
+    bool runEnded = false;
+    qsizetype readAfterEnd = 0;
     for (;;) {
+        if (!runEnded) {
+            pollfd watched[2] = {{pipe, POLLIN, 0}, {run_->stopReadingSignal(), POLLIN, 0}};
+            const int ready = ::poll(watched, watched[1].fd < 0 ? 1 : 2, -1);
+            if (ready < 0 && errno == EINTR)
+                continue;
+            if (ready < 0)
+                break;
+            if (watched[1].revents & POLLIN) {
+                // Everything the engine wrote is in the pipe by now: read it without
+                // waiting for more, then stop.
+                runEnded = true;
+                ::fcntl(pipe, F_SETFL, ::fcntl(pipe, F_GETFL) | O_NONBLOCK);
+            }
+        }
         const ssize_t n = ::read(pipe, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            break;
+            break;   // a failed read, or after the end: the pipe is empty
         const void *zero = std::memchr(buffer, 0, static_cast<size_t>(n));
         const qsizetype length = zero ? static_cast<const char *>(zero) - buffer : n;
         pendingText.append(buffer, length);
         QMetaObject::invokeMethod(
-            core_, [this] { core_->SplitRunOutput(pendingText, run_); }, Qt::BlockingQueuedConnection);
+            core_, [this, length] { core_->SplitRunOutput(pendingText, length, run_); },
+            Qt::BlockingQueuedConnection);
         if (n == 0)
+            break;
+        if (runEnded && (readAfterEnd += n) >= kMostReadAfterEnd)
             break;
     }
     CloseDescriptor(pipe);

@@ -12,6 +12,11 @@ class Core;
 // What one engine run shares between the main thread and its waiter: the process and
 // the moment it ended. The main thread waits on that moment when it stops the engine.
 struct EngineRun {
+    EngineRun();
+    ~EngineRun();
+    EngineRun(const EngineRun &) = delete;
+    EngineRun &operator=(const EngineRun &) = delete;
+
     qint64 pid = -1;
 
     // Main thread only: how the run went, for telling the user why it failed.
@@ -21,6 +26,7 @@ struct EngineRun {
     bool neverPlayed = false;     // it ended before playback began, exiting normally
     bool readerDone = false;      // all of its output was read
     bool outcomeReported = false;
+    bool killedAfterQuit = false; // ignored "quit" and was ended by the program
     EngineFailure failure = EngineFailure::None;
 
     void MarkEnded(quint32 code);
@@ -29,7 +35,14 @@ struct EngineRun {
     bool HasEnded();
     quint32 ExitCode();
 
+    // Any thread: the process has ended, so its reader takes what the pipe holds now
+    // and stops. A process the engine left behind may keep the pipe open for ever.
+    void StopReading();
+    // Readable once StopReading was called (for poll); -1 when none could be made.
+    int stopReadingSignal() const { return stopReading_; }
+
 private:
+    int stopReading_ = -1;
     std::mutex mutex_;
     std::condition_variable ended_;
     bool hasEnded_ = false;
@@ -37,7 +50,8 @@ private:
 };
 
 // Reads the engine's output pipe and hands each chunk to the main thread, waiting
-// until the main thread has cut it into lines.
+// until the main thread has cut it into lines. It stops at the end of the pipe or,
+// once the run has ended, when the pipe holds nothing more.
 class TProcessor : public QThread
 {
     Q_OBJECT

@@ -11,6 +11,7 @@
 #include "engine/EngineHost.h"
 #include "platform/LogMemo.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -89,7 +90,7 @@ struct OutputFixture {
         QByteArray pending;
         for (const QByteArray &chunk : chunks) {
             pending.append(chunk);
-            core.SplitOutputLines(pending);
+            core.SplitOutputLines(pending, chunk.size());
         }
         return pending;
     }
@@ -114,6 +115,13 @@ struct Reports {
     }
     bool operator==(const Reports &) const = default;
 };
+
+// What the log says when an engine line is cut to the longest line kept.
+QString cutLineNote()
+{
+    return QStringLiteral("(the next engine line is longer than %1 bytes: only its start is kept)")
+        .arg(Core::kLongestLine);
+}
 
 const QByteArray kStatus1 = "A:   1.2 V:   1.2 A-V:  0.000 ct:  0.000  30/ 30  5%  1%  0.5% 0 0 \x1b[J";
 
@@ -794,6 +802,136 @@ private slots:
         QVERIFY(Reports(f.core) == before);
         QCOMPARE(f.host.calls, QStringList{});
         QCOMPARE(f.log.LineCount(), 1);   // each is logged once, as any other line
+    }
+    // A line without an end: its start is kept and handled once the line ends, the rest
+    // is dropped and the log says so once; the pending text never outgrows the bound.
+    void endlessLineKeepsItsStart_data()
+    {
+        QTest::addColumn<int>("chunkSize");
+        QTest::addColumn<bool>("onlyNewBytes");
+        QTest::newRow("reader's chunks") << 1024 << true;
+        QTest::newRow("odd chunks, whole text scanned") << 4093 << false;
+        QTest::newRow("one chunk") << 8 * 1024 * 1024 << true;
+    }
+    void endlessLineKeepsItsStart()
+    {
+        QFETCH(int, chunkSize);
+        QFETCH(bool, onlyNewBytes);
+        constexpr qsizetype kTotal = 8 * 1024 * 1024;
+        QByteArray endless(kTotal, 'x');
+        for (qsizetype i = 0; i < kTotal; i += 7)
+            endless[i] = char('a' + i % 26);   // so a wrong part of it cannot pass for its start
+        OutputFixture f;
+        f.handleAll({"X", "X", "X"});
+        QByteArray pending;
+        qsizetype largest = 0;
+        for (qsizetype at = 0; at < kTotal; at += chunkSize) {
+            const QByteArray chunk = endless.mid(at, chunkSize);
+            pending.append(chunk);
+            if (onlyNewBytes)
+                f.core.SplitOutputLines(pending, chunk.size());
+            else
+                f.core.SplitOutputLines(pending);
+            largest = std::max(largest, pending.size());
+        }
+        QVERIFY2(largest <= Core::kLongestLine + chunkSize, qPrintable(QString::number(largest)));
+        QCOMPARE(pending.size(), Core::kLongestLine);
+        const QString note = cutLineNote();
+        // The repeats before it are told first, the note once, the line only at its end.
+        QCOMPARE(f.log.Lines(), (QStringList{"X", "(last message repeated 2 times)", note}));
+
+        const QByteArray rest = "\nA:   3.0 V:   3.0\rnext\n";
+        pending.append(rest);
+        f.core.SplitOutputLines(pending, rest.size());
+        QCOMPARE(pending, QByteArray());
+        const QStringList expected{"X", "(last message repeated 2 times)", note,
+                                   QString::fromLatin1(endless.left(Core::kLongestLine)), "next"};
+        QCOMPARE(f.log.Lines(), expected);
+        QCOMPARE(f.core.secondsPosition, 3);
+    }
+
+    // A line of exactly the bound is whole; one byte more is cut and said so.
+    void lineAtTheBound_data()
+    {
+        QTest::addColumn<qsizetype>("length");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("at the bound") << Core::kLongestLine << false;
+        QTest::newRow("one more") << Core::kLongestLine + 1 << true;
+    }
+    void lineAtTheBound()
+    {
+        QFETCH(qsizetype, length);
+        QFETCH(bool, cut);
+        OutputFixture f;
+        const QByteArray line(length, 'y');
+        QCOMPARE(f.feed({line.left(1000), line.mid(1000) + "\nz\n"}), QByteArray());
+        QStringList expected{QString(Core::kLongestLine, QLatin1Char('y')), "z"};
+        if (cut)
+            expected.prepend(cutLineNote());
+        QCOMPARE(f.log.Lines(), expected);
+    }
+
+    // An engine that writes line after distinct line fills the log only up to its limits:
+    // the oldest lines go, the first line counts them, the newest stay, and the repeat
+    // compression goes on working.
+    void logKeepsTheNewestLines_data()
+    {
+        QTest::addColumn<int>("lineCount");
+        QTest::addColumn<int>("lineLength");
+        QTest::newRow("many short lines") << 3 * LogMemo::kMostLines + 17 << 20;
+        QTest::newRow("few long lines") << 400 << 40000;
+    }
+    void logKeepsTheNewestLines()
+    {
+        QFETCH(int, lineCount);
+        QFETCH(int, lineLength);
+        OutputFixture f;
+        QByteArray output;
+        for (int i = 0; i < lineCount; ++i)
+            output += QByteArray::number(i).leftJustified(lineLength, '.') + '\n';
+        QCOMPARE(f.feed({output}), QByteArray());
+        for (const QByteArray &line : QList<QByteArray>{"X", "X", "X", "Y"})
+            f.core.HandleEngineLine(line);
+
+        const QStringList &lines = f.log.Lines();
+        QVERIFY(lines.size() <= LogMemo::kMostLines);
+        qsizetype characters = 0;
+        for (const QString &line : lines)
+            characters += line.size();
+        QVERIFY(characters <= LogMemo::kMostCharacters);
+        QCOMPARE(lines.mid(lines.size() - 3), (QStringList{"X", "(last message repeated 2 times)", "Y"}));
+        // Every engine line is either still there or counted as dropped, and the ones
+        // still there are the newest, in order.
+        const qint64 dropped = f.log.DroppedLines();
+        QVERIFY(dropped > 0);
+        QCOMPARE(lines.first(), QStringLiteral("(%1 older lines were dropped)").arg(dropped));
+        QCOMPARE(dropped + lines.size() - 1, qint64(lineCount) + 3);
+        QCOMPARE(lines.at(1), QString::fromLatin1(QByteArray::number(dropped).leftJustified(lineLength, '.')));
+        QCOMPARE(lines.at(lines.size() - 4),
+                 QString::fromLatin1(QByteArray::number(lineCount - 1).leftJustified(lineLength, '.')));
+    }
+
+    // The buffering lines replace the last log line also right after a drop, and a new
+    // run's log starts whole again.
+    void logLimitsAndTheLastLine()
+    {
+        LogMemo log;
+        log.SetLimits(8, 1000);
+        for (int i = 0; i < 9; ++i)
+            log.Append(QString::number(i));
+        QCOMPARE(log.Lines(), (QStringList{"(4 older lines were dropped)", "4", "5", "6", "7", "8"}));
+        log.ReplaceLastLine(QStringLiteral("Cache fill: 5%"));
+        QCOMPARE(log.LastLine(), QStringLiteral("Cache fill: 5%"));
+        for (int i = 9; i < 12; ++i)
+            log.Append(QString::number(i));
+        QCOMPARE(log.Lines(), (QStringList{"(7 older lines were dropped)", "7", "Cache fill: 5%", "9", "10", "11"}));
+        log.Append(QString(2000, QLatin1Char('w')));
+        QCOMPARE(log.LastLine().size(), 2000);   // the newest line stays, however long
+        QCOMPARE(log.Lines().first(), QStringLiteral("(12 older lines were dropped)"));
+        log.Clear();
+        log.Append(QStringLiteral("command line:"));
+        QCOMPARE(log.Lines(), QStringList{"command line:"});
+        QCOMPARE(log.DroppedLines(), 0);
     }
 };
 

@@ -98,6 +98,38 @@ bool engineAnswers(ProgramFixture &program, const QString &property, const QStri
     program.core()->SendEngineCommand(QStringLiteral("get_property ") + property);
     return QTest::qWaitFor([&] { return program.logText().contains(answer); }, kLong);
 }
+// Puts a shell script in the engine's place for the rest of the fixture's life.
+bool useStandIn(ProgramFixture &program, const QByteArray &script)
+{
+    const QString path = program.programFolder() + QStringLiteral("data/mplayer");
+    QFile::remove(path);
+    if (!WriteFile(path, "#!/bin/sh\n" + script))
+        return false;
+    return QFile(path).setPermissions(QFile(path).permissions() | QFileDevice::ExeOwner);
+}
+
+// Ends the processes whose ids the stand-in engines wrote into a file, at the end of a
+// test whether it passed or not.
+struct StrayProcesses {
+    QString file;
+    ~StrayProcesses()
+    {
+        for (const QByteArray &pid : ReadFile(file).split('\n')) {
+            if (pid.trimmed().toInt() > 0)
+                ::kill(static_cast<pid_t>(pid.trimmed().toInt()), SIGKILL);
+        }
+    }
+    QList<int> alive() const
+    {
+        QList<int> out;
+        for (const QByteArray &pid : ReadFile(file).split('\n')) {
+            const int id = pid.trimmed().toInt();
+            if (id > 0 && ::kill(static_cast<pid_t>(id), 0) == 0)
+                out.append(id);
+        }
+        return out;
+    }
+};
 } // namespace
 
 class EngineRunTest : public QObject
@@ -417,21 +449,18 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(program.core()->engineState, esStopped, kLong);
     }
 
-    // Output of a run that has ended only reaches the log: the engine's size line arrives
-    // after the run was stopped and its end shown, and the window stays stopped.
-    void lateOutputOfAnEndedRunOnlyReachesTheLog()
+    // A run ends with its engine: what a process the engine left behind writes later is
+    // no output of the run, and the window stays stopped.
+    void outputAfterTheEndMovesNothing()
     {
         ProgramFixture program;
         TMainForm *main = program.main();
-        // The real engine, whose output reaches the program only after it has exited.
+        // The real engine, whose output is written by a helper only after it has exited.
         const QString held = program.programFolder() + QStringLiteral("held-output.txt");
-        const QString script = program.programFolder() + QStringLiteral("data/mplayer");
-        QFile::remove(script);
-        QVERIFY(WriteFile(script, QStringLiteral("#!/bin/sh\n%1 \"$@\" > '%2' 2>&1\ncode=$?\n"
-                                                 "( sleep 1; cat '%2' ) &\nexit $code\n")
-                                      .arg(InstalledEngine(), held)
-                                      .toUtf8()));
-        QFile(script).setPermissions(QFile(script).permissions() | QFileDevice::ExeOwner);
+        QVERIFY(useStandIn(program, QStringLiteral("%1 \"$@\" > '%2' 2>&1\ncode=$?\n"
+                                                   "( sleep 1; cat '%2' ) &\nexit $code\n")
+                                        .arg(InstalledEngine(), held)
+                                        .toUtf8()));
 
         QSignalSpy spy(program.core(), &Core::stateChanged);
         main->PlayOnEngine(TestMedia::LongVideoTwoAudio());
@@ -441,8 +470,6 @@ private slots:
         main->Button2Click();
         QTRY_VERIFY_WITH_TIMEOUT(!program.core()->EngineRunning(), kLong);
         QCOMPARE(program.core()->engineState, esStopped);
-        // Its words arrive now.
-        QTRY_VERIFY_WITH_TIMEOUT(program.logText().contains(QStringLiteral("VO: [")), kLong);
         QTRY_VERIFY_WITH_TIMEOUT(!program.core()->hasLingeringThreads(), kLong);
         QCOMPARE(states(spy), (QList<TEngineState>{esOpening, esClosing, esStopped}));
         QCOMPARE(program.core()->engineState, esStopped);
@@ -450,6 +477,95 @@ private slots:
         QCOMPARE(main->playbutton->pixmap().toImage(), main->playholder->pixmap().toImage());
         QCOMPARE(program.core()->videoWidth, 0);
         QVERIFY(main->playbackNotice->isHidden());
+    }
+
+    // An engine that starts a helper which inherits its output: the run still ends with
+    // the engine, leaving no thread or descriptor behind, and closing the program ends
+    // the run in its one bounded wait.
+    void helperHoldingThePipeLeavesNothing()
+    {
+        ProgramFixture program;
+        StrayProcesses helpers{program.programFolder() + QStringLiteral("helpers.txt")};
+        QVERIFY(useStandIn(program, QStringLiteral("sleep 600 &\n"
+                                                   "echo $! >> '%1'\n"
+                                                   "echo 'Video: no video'\n"
+                                                   "echo 'Starting playback...'\n"
+                                                   "while read command; do\n"
+                                                   "  [ \"$command\" = quit ] && exit 0\n"
+                                                   "done\n")
+                                        .arg(helpers.file)
+                                        .toUtf8()));
+        const auto playAndStop = [&] {
+            program.main()->PlayOnEngine(QStringLiteral("anything.avi"));
+            QTRY_COMPARE_WITH_TIMEOUT(program.core()->engineState, esPlaying, kLong);
+            program.main()->Button2Click();
+            QTRY_VERIFY_WITH_TIMEOUT(!program.core()->EngineRunning(), kLong);
+            QCOMPARE(program.core()->engineState, esStopped);
+            QTRY_VERIFY_WITH_TIMEOUT(!program.core()->hasLingeringThreads(), kLong);
+        };
+        // One run first, so everything the program creates once already exists.
+        playAndStop();
+        const int fds = countEntries(QStringLiteral("/proc/self/fd"));
+        const int threads = countEntries(QStringLiteral("/proc/self/task"));
+        for (int i = 0; i < 3; ++i)
+            playAndStop();
+        // (A finished thread leaves the system's list a moment after it said so.)
+        QTRY_COMPARE_WITH_TIMEOUT(countEntries(QStringLiteral("/proc/self/task")), threads, kLong);
+        QCOMPARE(countEntries(QStringLiteral("/proc/self/fd")), fds);
+        // Each helper is still there, holding its run's pipe open.
+        QCOMPARE(helpers.alive().size(), 4);
+
+        // Closing while a run plays: "quit", the engine's end, and nothing left after.
+        program.main()->PlayOnEngine(QStringLiteral("anything.avi"));
+        QTRY_COMPARE_WITH_TIMEOUT(program.core()->engineState, esPlaying, kLong);
+        program.main()->FormDestroy();
+        QVERIFY(!program.core()->EngineRunning());
+        QVERIFY(!program.core()->hasLingeringThreads());
+        QCOMPARE(helpers.alive().size(), 5);
+        QTRY_COMPARE_WITH_TIMEOUT(countEntries(QStringLiteral("/proc/self/task")), threads, kLong);
+    }
+
+    // One Stop ends an engine that ignores "quit": it is killed after the wait for its
+    // end, and the window shows it stopped.
+    void engineIgnoringQuitStopsAfterOneStop()
+    {
+        ProgramFixture program;
+        QVERIFY(useStandIn(program, "echo 'Video: no video'\necho 'Starting playback...'\nexec sleep 600\n"));
+        QSignalSpy spy(program.core(), &Core::stateChanged);
+        QSignalSpy commands(program.core(), &Core::commandSent);
+        program.main()->PlayOnEngine(QStringLiteral("anything.avi"));
+        QTRY_COMPARE_WITH_TIMEOUT(program.core()->engineState, esPlaying, kLong);
+        const qint64 pid = program.core()->enginePid();
+        program.main()->Button2Click();
+        QCOMPARE(program.core()->engineState, esClosing);
+        QCOMPARE(program.main()->time->text(), QStringLiteral("Closing..."));
+        QTRY_VERIFY_WITH_TIMEOUT(!program.core()->EngineRunning(), kLong);
+        QCOMPARE(program.core()->engineState, esStopped);
+        QCOMPARE(program.main()->time->text(), QStringLiteral("Stopped"));
+        QCOMPARE(states(spy), (QList<TEngineState>{esOpening, esPlaying, esClosing, esStopped}));
+        QCOMPARE(sentCommands(commands).count(QStringLiteral("quit")), 1);
+        QVERIFY(program.main()->playbackNotice->isHidden());
+        // The process is gone, not only forgotten.
+        QTRY_VERIFY_WITH_TIMEOUT(::kill(static_cast<pid_t>(pid), 0) != 0, kLong);
+        QTRY_VERIFY_WITH_TIMEOUT(!program.core()->hasLingeringThreads(), kLong);
+    }
+
+    // An engine that quits in time ends as it likes, and the wait for the stopped run
+    // never reaches the run that follows it.
+    void stoppedRunsWaitSparesTheNextRun()
+    {
+        ProgramFixture program;
+        startPlaying(program, TestMedia::LongVideoTwoAudio());
+        program.main()->Button2Click();
+        QTRY_VERIFY_WITH_TIMEOUT(!program.core()->EngineRunning(), kLong);
+        QCOMPARE(program.core()->engineState, esStopped);
+        program.main()->PlayOnEngine(TestMedia::LongVideoTwoAudio());
+        const qint64 next = program.core()->enginePid();
+        QVERIFY(next > 0);
+        // Two seconds into the new run, well past the stopped run's wait.
+        QTRY_VERIFY_WITH_TIMEOUT(program.core()->secondsPosition >= 2, kLong);
+        QCOMPARE(program.core()->enginePid(), next);
+        QCOMPARE(program.core()->engineState, esPlaying);
     }
 
     // An item that cannot be played keeps "Error!" and says why, in a notice that goes
