@@ -188,15 +188,17 @@ int main(int argc, char **argv)
         QByteArray pending;
         QElapsedTimer lineClock;
         lineClock.start();
+        qsizetype mostPending = 0;
         for (qsizetype at = 0; at < total; at += chunk.size()) {
             pending.append(chunk);
             core.SplitOutputLines(pending, chunk.size());
+            mostPending = std::max(mostPending, pending.size());
         }
         pending.append('\n');
         core.SplitOutputLines(pending, 1);
         const double ms = lineClock.nsecsElapsed() / 1e6;
         std::printf("line without an end, %d MiB: %.1f ms, %.2f ms per MiB, %lld bytes pending at most\n",
-                    mebibytes, ms, ms / mebibytes, static_cast<long long>(Core::kLongestLine));
+                    mebibytes, ms, ms / mebibytes, static_cast<long long>(mostPending));
     }
 
     // Two million distinct lines.

@@ -505,10 +505,14 @@ private slots:
         };
         // One run first, so everything the program creates once already exists.
         playAndStop();
+        if (QTest::currentTestFailed())
+            return;
         const int fds = countEntries(QStringLiteral("/proc/self/fd"));
         const int threads = countEntries(QStringLiteral("/proc/self/task"));
-        for (int i = 0; i < 3; ++i)
+        for (int i = 0; i < 3 && !QTest::currentTestFailed(); ++i)
             playAndStop();
+        if (QTest::currentTestFailed())
+            return;
         // (A finished thread leaves the system's list a moment after it said so.)
         QTRY_COMPARE_WITH_TIMEOUT(countEntries(QStringLiteral("/proc/self/task")), threads, kLong);
         QCOMPARE(countEntries(QStringLiteral("/proc/self/fd")), fds);
