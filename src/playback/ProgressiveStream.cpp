@@ -3,6 +3,7 @@
 #include "flash/MovieFiles.h"
 #include "platform/PageClient.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QHostAddress>
@@ -14,6 +15,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryFile>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstring>
@@ -40,6 +42,7 @@ QByteArray randomToken()
 
 struct TProgressiveStream::Connection {
     QTcpSocket *socket = nullptr;
+    QDeadlineTimer headDue; // the request head must be in by then
     QByteArray request;
     bool answered = false;
     bool done = false;
@@ -83,6 +86,9 @@ bool TProgressiveStream::startServer()
         return server_->isListening();
     server_ = new QTcpServer(this);
     token_ = randomToken();
+    headTimer_ = new QTimer(this);
+    headTimer_->setInterval(500);
+    connect(headTimer_, &QTimer::timeout, this, &TProgressiveStream::closeStalledConnections);
     connect(server_, &QTcpServer::newConnection, this, &TProgressiveStream::acceptConnections);
     return server_->listen(QHostAddress::LocalHost, 0);
 }
@@ -361,9 +367,13 @@ QByteArray TProgressiveStream::readView(const View &view, qint64 pos, qint64 cou
 void TProgressiveStream::acceptConnections()
 {
     while (QTcpSocket *socket = server_->nextPendingConnection()) {
+        makeRoomForConnection();
         auto *c = new Connection;
         c->socket = socket;
+        c->headDue = QDeadlineTimer(kRequestHeadTimeoutMs);
         connections_.append(c);
+        if (!headTimer_->isActive())
+            headTimer_->start();
         connect(socket, &QTcpSocket::readyRead, this, [this, c] {
             if (connections_.contains(c))
                 readRequest(c);
@@ -499,6 +509,32 @@ void TProgressiveStream::dropConnection(Connection *c)
     c->socket->abort();
     c->socket->deleteLater();
     delete c;
+}
+
+void TProgressiveStream::makeRoomForConnection()
+{
+    while (connections_.size() >= kMaxConnections) {
+        // A connection still without its request is the least likely to be the player's;
+        // among the rest the oldest, since the player reads from its newest requests.
+        const auto waiting = std::find_if(connections_.cbegin(), connections_.cend(),
+                                          [](const Connection *c) { return !c->answered; });
+        dropConnection(waiting != connections_.cend() ? *waiting : connections_.first());
+    }
+}
+
+void TProgressiveStream::closeStalledConnections()
+{
+    bool stillWaiting = false;
+    for (Connection *c : QList<Connection *>(connections_)) {
+        if (c->answered)
+            continue;
+        if (c->headDue.hasExpired())
+            dropConnection(c);
+        else
+            stillWaiting = true;
+    }
+    if (!stillWaiting)
+        headTimer_->stop();
 }
 
 void RegisterPlayerSceneTypes()

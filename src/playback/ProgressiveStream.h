@@ -14,6 +14,7 @@
 class QNetworkReply;
 class QTcpServer;
 class QTcpSocket;
+class QTimer;
 class QTemporaryFile;
 
 // A progressive download played through a loopback HTTP server.
@@ -27,6 +28,9 @@ class QTemporaryFile;
 // position. Other streams are served whole and the player seeks in them by Range.
 //
 // The served addresses carry a random token, so other local users cannot read the stream.
+// A connection must send its whole request head within a few seconds, and only so many
+// connections are kept: beyond that the oldest is closed (one still without its request
+// first), so idle or stalled local connections never crowd out the player's own.
 class TProgressiveStream : public QObject
 {
     Q_OBJECT
@@ -76,6 +80,10 @@ public:
     // Connections being served now (for tests).
     int activeConnections() const { return int(connections_.size()); }
 
+    // The most connections kept at once, and how long one may take to send its request head.
+    static constexpr int kMaxConnections = 64;
+    static constexpr int kRequestHeadTimeoutMs = 5000;
+
 signals:
     void addressChanged();
     void sourceChanged();
@@ -108,6 +116,10 @@ private:
     void answer(Connection *c, const QByteArray &head);
     void pump(Connection *c);
     void dropConnection(Connection *c);
+    // Makes room for one more connection within kMaxConnections.
+    void makeRoomForConnection();
+    // Closes the connections whose request head is overdue.
+    void closeStalledConnections();
 
     qint64 availableFileBytes() const;
     qint64 viewSize(const View &view) const;     // -1 while unknown
@@ -132,7 +144,8 @@ private:
     QByteArray token_;
     QList<View> views_;
     int nextViewId_ = 0;
-    QList<Connection *> connections_;
+    QList<Connection *> connections_; // oldest first
+    QTimer *headTimer_ = nullptr;      // runs while a request head is awaited
 };
 
 // Makes the player scene's own types known to QML (module "Vistrella.Player" 1.0).

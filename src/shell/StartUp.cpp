@@ -6,6 +6,7 @@
 
 #include "engine/Core.h"
 #include "flash/MovieFiles.h"
+#include "platform/CoreDumps.h"
 #include "platform/Dialogs.h"
 #include "platform/FileAssociation.h"
 #include "platform/PageClient.h"
@@ -17,6 +18,7 @@
 #include "shell/AppForms.h"
 #include "settings/ListFiles.h"
 #include "platform/ProgramFolder.h"
+#include "platform/TextWipe.h"
 #include "wizard/WizardForm.h"
 
 #include <QAction>
@@ -75,6 +77,7 @@ bool parseVersion(const QString &body, int &version)
 
 void TMainForm::FormCreate()
 {
+    DisableCoreDumps(); // before the settings with the password are read
     settings = std::make_unique<TIniFile>(SettingsFilePath());
     LoadSiteHosts(*settings);
     const int counter = settings->ReadInteger(kMain, QStringLiteral("iniversion"), 0);
@@ -173,7 +176,10 @@ void TMainForm::LoadSettings()
     Twizzard *wizard = Forms().wizzard;
     if (wizard) {
         wizard->Edit1->setText(ini.ReadString(kLogin, QStringLiteral("username"), QString()));
-        wizard->Edit2->setText(ReadPassword(ini));
+        // The wizard reads the password itself when its window is shown. Read here only so
+        // a password of an earlier form is stored anew; the clear text is not kept.
+        QString password = ReadPassword(ini);
+        WipeText(password);
     }
     if (options) {
         SetCurrentThreadPriorityLevel(options->priority->value());

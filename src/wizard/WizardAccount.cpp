@@ -2,6 +2,8 @@
 
 #include "platform/Dialogs.h"
 #include "platform/ProgramError.h"
+#include "platform/SecretProtection.h"
+#include "platform/TextWipe.h"
 #include "settings/SettingsFile.h"
 #include "settings/SiteHosts.h"
 #include "wizard/QueryEncoding.h"
@@ -140,6 +142,35 @@ void Twizzard::Button5Click()
             + QStringLiteral("&password=") + encodeQueryValue(Edit2->text()) + QStringLiteral("&file=")
             + encodeQueryBytes(content) + QStringLiteral("&filename=") + encodeQueryValue(fileNamePart(path)));
     Dialogs::Notice(this, uploadAnswerMessage(answer));
+}
+
+void Twizzard::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    emptyPasswordBox();
+}
+
+void Twizzard::fillPasswordBox()
+{
+    QString password;
+    if (passwordHeld)
+        password = UnprotectSecret(heldPassword);
+    else
+        password = ReadPassword(TIniFile(SettingsFilePath()));
+    Edit2->setText(password);
+    WipeText(password); // the box has a copy of its own once shared
+}
+
+void Twizzard::emptyPasswordBox()
+{
+    QString password = Edit2->text();
+    // Kept protected, so a login or an upload after the window is shown again uses what
+    // was typed, remembered or not. Without a key it cannot be kept; the stored one is
+    // used then.
+    heldPassword = ProtectSecret(password);
+    passwordHeld = password.isEmpty() || !heldPassword.isEmpty();
+    Edit2->setText(QString()); // unlike clear(), keeps no undo steps with the characters
+    WipeText(password); // now the only holder of the box's last characters
 }
 
 void Twizzard::showAccountState(bool nowLoggedIn, const QString &caption)

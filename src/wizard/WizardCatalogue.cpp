@@ -24,6 +24,7 @@ const QString kPlaylistRoot = QStringLiteral("playlist");
 void Twizzard::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    guarded(&Twizzard::fillPasswordBox);
     guarded(&Twizzard::FormShow);
 }
 

@@ -165,6 +165,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void buildCatalogueControls();
@@ -203,6 +204,11 @@ private:
 
     // --- account box (WizardAccount.cpp) ---
     void showAccountState(bool loggedIn, const QString &caption);
+    // The password box holds the clear text only while the window is shown: it is filled
+    // when shown (what it held before, else the stored password) and emptied when hidden,
+    // keeping what it held in protected form only.
+    void fillPasswordBox();
+    void emptyPasswordBox();
     void rememberAccount();
     // The service's answer to a request at path with the query (throws on failure, without
     // the query in the message: it carries the password).
@@ -216,4 +222,6 @@ private:
     QString currentPlaylist;    // the playlist whose items are shown
     bool onlineList = false;    // the shown playlist was fetched from the web (read-only)
     bool loggedIn = false;
+    bool passwordHeld = false;   // the box was used in this run: heldPassword is its content
+    QString heldPassword;        // protected form
 };

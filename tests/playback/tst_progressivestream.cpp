@@ -1,14 +1,28 @@
 // The progressive stream on its own: what it downloads, what its loopback server answers
 // (ranges, unknown paths), and the FLV streams it serves for seeks, read back byte by byte.
 #include <QEventLoop>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTcpSocket>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
+#include <csignal>
+#include <filesystem>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "common/LoopbackHttpServer.h"
 #include "common/TestMedia.h"
@@ -131,6 +145,95 @@ bool isSetup(const FlvTag &tag)
     return (tag.type == 9 && (first & 0x0f) == 7) || (tag.type == 8 && (first >> 4) == 10);
 }
 
+// Descriptors this process has open now.
+int openDescriptors()
+{
+    std::error_code error;
+    int count = 0;
+    for (std::filesystem::directory_iterator it("/proc/self/fd", error), end; !error && it != end; it.increment(error))
+        ++count;
+    return count;
+}
+
+// Another process on this machine that opens `count` connections to a port and holds them
+// without ever finishing a request: every second one sends nothing, the others the start
+// of a head. It reports on a pipe how many it opened, then waits to be killed.
+class IdleConnectionFlood
+{
+public:
+    IdleConnectionFlood(quint16 port, int count)
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return;
+        child_ = fork();
+        if (child_ == 0) {
+            close(fds[0]);
+            rlimit limit{};
+            if (getrlimit(RLIMIT_NOFILE, &limit) == 0) {
+                limit.rlim_cur = limit.rlim_max;
+                setrlimit(RLIMIT_NOFILE, &limit);
+            }
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_port = htons(port);
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            static const char partial[] = "GET /stream HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+            int opened = 0;
+            for (int i = 0; i < count; ++i) {
+                const int s = socket(AF_INET, SOCK_STREAM, 0);
+                if (s < 0 || connect(s, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0)
+                    break;
+                if (i % 2 == 1 && write(s, partial, sizeof partial - 1) < 0)
+                    break;
+                ++opened;
+            }
+            if (write(fds[1], &opened, sizeof opened) < 0)
+                _exit(1);
+            for (;;)
+                pause();
+        }
+        close(fds[1]);
+        report_ = fds[0];
+        fcntl(report_, F_SETFL, O_NONBLOCK);
+    }
+    ~IdleConnectionFlood()
+    {
+        if (child_ > 0) {
+            kill(child_, SIGKILL);
+            waitpid(child_, nullptr, 0);
+        }
+        if (report_ >= 0)
+            close(report_);
+    }
+    bool started() const { return child_ > 0 && report_ >= 0; }
+    // The number opened once the other process has done, -1 before.
+    int opened()
+    {
+        if (opened_ < 0 && report_ >= 0) {
+            int n = 0;
+            if (read(report_, &n, sizeof n) == sizeof n)
+                opened_ = n;
+        }
+        return opened_;
+    }
+
+private:
+    pid_t child_ = -1;
+    int report_ = -1;
+    int opened_ = -1;
+};
+
+// A small file of no media kind, served as it is.
+QString plainFile(const QTemporaryDir &folder, const QByteArray &content)
+{
+    const QString path = folder.filePath(QStringLiteral("data.bin"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+        return {};
+    return path;
+}
+
 } // namespace
 
 class TestProgressiveStream : public QObject
@@ -148,6 +251,9 @@ private slots:
     void servesWhileDownloading();
     void failedDownloadServesNothing();
     void sameAddressIsNotFetchedAgain();
+    void unfinishedRequestHeadIsClosed_data();
+    void unfinishedRequestHeadIsClosed();
+    void idleConnectionsDoNotCrowdOutThePlayer();
 };
 
 void TestProgressiveStream::initTestCase()
@@ -363,6 +469,99 @@ void TestProgressiveStream::sameAddressIsNotFetchedAgain()
     QTRY_VERIFY_WITH_TIMEOUT(stream.complete(), kLong);
     QCOMPARE(server.requestCount(), 2);
     QCOMPARE(fetch(first).status, 404);  // the old download's streams are gone
+}
+
+// A connection that does not finish its request head in time is closed, also when it
+// keeps sending a byte now and then; one that finishes it in time is served.
+void TestProgressiveStream::unfinishedRequestHeadIsClosed_data()
+{
+    QTest::addColumn<QByteArray>("start");
+    QTest::addColumn<bool>("dripping");
+
+    QTest::newRow("silent") << QByteArray() << false;
+    QTest::newRow("half a head") << QByteArray("GET /x HTTP/1.1\r\nHost: 127.0.0.1\r\n") << false;
+    QTest::newRow("a byte every 200 ms") << QByteArray("GET ") << true;
+}
+
+void TestProgressiveStream::unfinishedRequestHeadIsClosed()
+{
+    QFETCH(QByteArray, start);
+    QFETCH(bool, dripping);
+
+    QTemporaryDir folder;
+    const QByteArray content(100000, 'v');
+    TProgressiveStream stream;
+    stream.open(plainFile(folder, content));
+    QTRY_VERIFY_WITH_TIMEOUT(!stream.source().isEmpty(), kLong);
+
+    QElapsedTimer waited; // started before the server can have taken the connection
+    waited.start();
+    QTcpSocket idle;
+    idle.connectToHost(QStringLiteral("127.0.0.1"), quint16(stream.source().port()));
+    QVERIFY(idle.waitForConnected(kLong));
+    idle.write(start);
+    QTimer drip;
+    QObject::connect(&drip, &QTimer::timeout, &idle, [&idle] { idle.write("a"); });
+    if (dripping)
+        drip.start(200);
+    QTRY_COMPARE_WITH_TIMEOUT(stream.activeConnections(), 1, kLong);
+
+    QTRY_COMPARE_WITH_TIMEOUT(idle.state(), QAbstractSocket::UnconnectedState, kLong);
+    QCOMPARE(stream.activeConnections(), 0);
+    // Not before its time: a slow but steady client gets the whole allowance.
+    QVERIFY2(waited.elapsed() >= TProgressiveStream::kRequestHeadTimeoutMs, QByteArray::number(waited.elapsed()));
+
+    // The server goes on serving.
+    const Answer whole = fetch(stream.source());
+    QCOMPARE(whole.status, 200);
+    QVERIFY(whole.body == content);
+}
+
+// 2,000 local connections that never send a request leave the process's descriptors
+// bounded, and the player's own request is still served in full.
+void TestProgressiveStream::idleConnectionsDoNotCrowdOutThePlayer()
+{
+    constexpr int kIdle = 2000;
+    rlimit limit{};
+    QVERIFY(getrlimit(RLIMIT_NOFILE, &limit) == 0);
+    if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < rlim_t(kIdle + 64))
+        QSKIP("the descriptor limit of this machine does not allow the other process 2,000 connections");
+
+    QTemporaryDir folder;
+    QByteArray content(3 * 1024 * 1024, '\0');
+    for (int i = 0; i < content.size(); ++i)
+        content[i] = char(i * 131 + i / 977);
+    TProgressiveStream stream;
+    stream.open(plainFile(folder, content));
+    QTRY_VERIFY_WITH_TIMEOUT(!stream.source().isEmpty(), kLong);
+
+    const int before = openDescriptors();
+    IdleConnectionFlood flood(quint16(stream.source().port()), kIdle);
+    QVERIFY(flood.started());
+    int most = before;
+    QDeadlineTimer deadline(4 * kLong);
+    while (flood.opened() < 0 && !deadline.hasExpired()) {
+        QTest::qWait(10);
+        most = std::max(most, openDescriptors());
+        QVERIFY(stream.activeConnections() <= TProgressiveStream::kMaxConnections);
+    }
+    QCOMPARE(flood.opened(), kIdle);
+    // Some for the one being taken and the test's own use come and go besides the bounded
+    // connections; without a bound they would be the whole 2,000.
+    QVERIFY2(most - before <= TProgressiveStream::kMaxConnections + 32,
+             qPrintable(QStringLiteral("%1 descriptors before, %2 at most").arg(before).arg(most)));
+
+    // The flood still holds its connections open; the player's request is served.
+    const Answer whole = fetch(stream.source());
+    QCOMPARE(whole.status, 200);
+    QVERIFY(whole.body == content);
+    const Answer part = fetch(stream.source(), "bytes=1000000-1000999");
+    QCOMPARE(part.status, 206);
+    QVERIFY(part.body == content.mid(1000000, 1000));
+
+    // And the idle ones it kept are closed when their time is up.
+    QTRY_COMPARE_WITH_TIMEOUT(stream.activeConnections(), 0, kLong);
+    QTRY_VERIFY_WITH_TIMEOUT(openDescriptors() <= before + 16, kLong);
 }
 
 QTEST_MAIN(TestProgressiveStream)

@@ -12,6 +12,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/prctl.h>
+#include <sys/resource.h>
+
 #include "common/FullDisk.h"
 #include "common/LoopbackHttpServer.h"
 #include "common/ProgramFixture.h"
@@ -244,8 +247,13 @@ private slots:
         QVERIFY(main->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
         QCOMPARE(main->DownloadFolder, QStringLiteral("/videos/"));
         QCOMPARE(Forms().wizzard->Edit1->text(), QStringLiteral("alice"));
-        QCOMPARE(Forms().wizzard->Edit2->text(), QStringLiteral("old clear"));
         QVERIFY(Forms().wizzard->CheckBox1->isChecked());
+        // The password is read when the wizard's window is shown, and gone when it is hidden.
+        QCOMPARE(Forms().wizzard->Edit2->text(), QString());
+        Forms().wizzard->show();
+        QCOMPARE(Forms().wizzard->Edit2->text(), QStringLiteral("old clear"));
+        Forms().wizzard->hide();
+        QCOMPARE(Forms().wizzard->Edit2->text(), QString());
     }
 
     // A password an earlier version protected is read at start and stored anew in the
@@ -265,11 +273,14 @@ private slots:
                                "password={VSP1}4+E0Bxz4T/bKSxlBEiK7PiIvLNSLeyKUbNBD4iRdRVFthaSm9G32ASXWORqEqe1bmuNcKCpuVw==\n"));
         BoxRecorder boxes;
         ProgramFixture program({true, folder.path(), QString()});
-        QCOMPARE(Forms().wizzard->Edit2->text(), QStringLiteral("hunter2"));
+        QCOMPARE(Forms().wizzard->Edit2->text(), QString());
         const QByteArray stored = ReadFile(ini);
         QVERIFY2(stored.contains("password={VSP2}"), stored.constData());
         QVERIFY(!stored.contains("{VSP1}"));
         QVERIFY(!stored.contains("hunter2"));
+        Forms().wizzard->show();
+        QCOMPARE(Forms().wizzard->Edit2->text(), QStringLiteral("hunter2"));
+        Forms().wizzard->hide();
     }
 
     void anAdapterBeyondTheMonitorsSelectsThePrimary()
@@ -399,6 +410,23 @@ private slots:
         ProgramFixture again({true, folder.path(), QString()});
         QCOMPARE(again.main()->size(), QSize(640, 480));
         QCOMPARE(Forms().OptionsFrm->brightness->value(), 33);
+    }
+
+    // A release build leaves no core file, even after a crash with the password in memory.
+    void aReleaseBuildWritesNoCoreFile()
+    {
+#ifndef NDEBUG
+        QSKIP("a debug build keeps core files for debugging");
+#else
+        QTemporaryDir folder;
+        BoxRecorder boxes;
+        ProgramFixture program({true, folder.path(), QString()});
+        rlimit limit{};
+        QVERIFY(getrlimit(RLIMIT_CORE, &limit) == 0);
+        QCOMPARE(quint64(limit.rlim_cur), quint64(0));
+        QCOMPARE(quint64(limit.rlim_max), quint64(0));
+        QCOMPARE(prctl(PR_GET_DUMPABLE, 0, 0, 0, 0), 0);
+#endif
     }
 
     void aFailedSaveAtTheEndIsReported()

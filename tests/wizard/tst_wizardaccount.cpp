@@ -209,6 +209,8 @@ private slots:
     void uploadAnswers();
     void uploadRequestFails();
     void accountSurvivesRestart();
+    void passwordOnlyWhileShown_data();
+    void passwordOnlyWhileShown();
     void realService();
 };
 
@@ -588,7 +590,6 @@ void WizardAccountTest::accountSurvivesRestart()
     ProgramFixture program(StartOptions{false, folder.path(), QString()});
     Twizzard *wizard = Forms().wizzard;
     QCOMPARE(wizard->Edit1->text(), kName);
-    QCOMPARE(wizard->Edit2->text(), kPassword);
     QVERIFY(wizard->CheckBox1->isChecked());
     QVERIFY(!wizard->LoggedIn());
     QCOMPARE(wizard->GroupBox5->title(), kNotLoggedIn);
@@ -596,7 +597,76 @@ void WizardAccountTest::accountSurvivesRestart()
     for (const RecordedRequest &r : server.requests())
         logins += pathOnly(r.path) == QLatin1String("/check.php") ? 1 : 0;
     QCOMPARE(logins, 1);
+
+    // The password comes into the box only with the wizard's window, and the login then
+    // sends the stored one.
+    QCOMPARE(wizard->Edit2->text(), QString());
+    wizard->show();
+    QCOMPARE(wizard->Edit2->text(), kPassword);
+    server.clearRequests();
+    QTest::mouseClick(wizard->Button7, Qt::LeftButton);
+    QVERIFY(wizard->LoggedIn());
+    QCOMPARE(server.requestCount(), 1);
+    QCOMPARE(server.requests().first().path,
+             QStringLiteral("/check.php?username=") + kNameEncoded + QStringLiteral("&password=") + kPasswordEncoded);
+    wizard->hide();
+    QCOMPARE(wizard->Edit2->text(), QString());
     QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.texts.join(QLatin1Char('|'))));
+}
+
+// The box holds the clear text only while the window is shown; what was typed (stored or
+// not) is back when it is shown again, and the login and the upload send it.
+void WizardAccountTest::passwordOnlyWhileShown_data()
+{
+    QTest::addColumn<bool>("remember");
+    QTest::addColumn<bool>("keyAvailable");
+
+    QTest::newRow("remembered") << true << true;
+    QTest::newRow("not remembered") << false << true;
+    QTest::newRow("remembered, no key to protect it") << true << false;
+}
+
+void WizardAccountTest::passwordOnlyWhileShown()
+{
+    QFETCH(bool, remember);
+    QFETCH(bool, keyAvailable);
+
+    WizardSetup s;
+    const QString file = s.folder.path() + QStringLiteral("/mine.vsl");
+    QVERIFY(WriteFile(file, playlistText()));
+    s.listPlaylists({file});
+    s.typeAccount(kName, kPassword, remember);
+    s.logIn();
+
+    const auto restoreKey = qScopeGuard([] { SetSecretKeyFileForTesting(QString()); });
+    if (!keyAvailable) {
+        // A key file that cannot be read or made: nothing can be protected from now on.
+        QVERIFY(WriteFile(s.folder.path() + QStringLiteral("/blocker"), "x"));
+        SetSecretKeyFileForTesting(s.folder.path() + QStringLiteral("/blocker/key"));
+        QCOMPARE(ProtectSecret(QStringLiteral("x")), QString());
+    }
+
+    s.wizard->hide();
+    QCOMPARE(s.wizard->Edit2->text(), QString());
+    s.wizard->show();
+    // Without a key nothing could be kept, and the stored password cannot be read either.
+    QCOMPARE(s.wizard->Edit2->text(), keyAvailable ? kPassword : QString());
+    if (!keyAvailable)
+        return;
+
+    s.select(0);
+    s.server.serve(QStringLiteral("/backend/addlist.php"), HttpResponse::text("Ok"));
+    s.click(s.wizard->Button5);
+    QCOMPARE(s.server.requestCount(), 1);
+    QCOMPARE(queryFields(s.server.requests().first().path).value(QStringLiteral("password")), kPassword.toUtf8());
+
+    // A change typed while shown is what comes back, not the stored password.
+    s.click(s.wizard->Button7); // log out
+    s.wizard->Edit2->setText(QStringLiteral("changed"));
+    s.wizard->hide();
+    QCOMPARE(s.wizard->Edit2->text(), QString());
+    s.wizard->show();
+    QCOMPARE(s.wizard->Edit2->text(), QStringLiteral("changed"));
 }
 
 // Against the real web service: an account made on its account page, a login from the
