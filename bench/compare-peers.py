@@ -30,7 +30,12 @@ A peer that is not installed is skipped, and the output says so. VLC refuses to 
 root: when run as root, VLC is started as the user "nobody".
 
 Vistrella runs from copies of the program folder (default build/dist): a fresh copy and a
-fresh home folder for each first start, one prepared copy for the later starts. Its
+fresh home folder for each first start (that launch then goes on to the player scene), one
+prepared copy and home for the later starts (that launch is measured idle, then plays the
+AVI). Every program is started once, untimed, before the rounds (warm disk caches, the
+peers' first-run files made); a peer's "later start" is its start in a round. The screen
+polling costs some CPU on the same machine while starts are timed; the CPU and PSS windows
+are not polled. Vistrella's
 [hosts] point at a small loopback server made here (the version check answers "0", every
 other request is 404), so no start waits on the network.
 
@@ -646,8 +651,8 @@ def report(bench, rounds):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0],
-                                     epilog="See the head of this file for what is measured and how.")
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--program", default=os.path.join(HERE, "..", "build", "dist"),
                         help="the program folder to copy Vistrella from (default build/dist)")
     parser.add_argument("--rounds", type=int, default=5)
