@@ -640,8 +640,8 @@ def report(bench, rounds):
             median = statistics.median(values)
             shown = " ".join(f"{v:.3f}" for v in values)
             ratio = ""
-            if name != "Vistrella" and own_median is not None and median > 0:
-                ratio = f"  ratio {own_median / median:6.2f}x"
+            if name != "Vistrella" and own_median is not None:
+                ratio = f"  ratio {own_median / median:6.2f}x" if median > 0 else "  ratio    n/a (0)"
             print(f"  {name:10} median {median:9.3f}{ratio}   [{shown}]")
     first = bench.results.get(("first start: menu drawn (s)", "Vistrella"))
     later = bench.results.get(("later start: menu drawn (s)", "Vistrella"))
