@@ -22,6 +22,9 @@ struct MenuRow
     bool isCategory = false;
     bool canReport = false;
     bool thanked = false;
+    // The row came from outside (the video service, a feed, an online playlist): its
+    // address may only lead to the internet.
+    bool fromOutside = false;
     // for the view
     QString titleLine;
     QString filenameLine;

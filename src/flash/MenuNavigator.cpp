@@ -1,5 +1,7 @@
 #include "flash/MenuNavigator.h"
 
+#include "platform/Dialogs.h"
+#include "platform/OutsideAddress.h"
 #include "platform/TextDecoding.h"
 
 #include <QFile>
@@ -254,6 +256,11 @@ void TMenuNavigator::activate(int i)
         }
         openLevel(level);
     } else if (!r.filename.isEmpty()) {
+        // A list from the network may not have the player open files of this computer.
+        if (r.fromOutside && !IsOutsideAddressAllowed(r.filename)) {
+            Dialogs::Notice(nullptr, OutsideAddressRefusal(r.filename));
+            return;
+        }
         sendCommand(QStringLiteral("playItem"), r.filename);
         sendCommand(QStringLiteral("playDurationString"), r.durationText);
         sendCommand(QStringLiteral("playDuration"), r.durationValue);
@@ -441,7 +448,7 @@ void TMenuNavigator::load(const Source &source, const Restore *restore)
     restorePending_ = restore != nullptr;
     pendingRestore_ = restore ? *restore : Restore();
     if (source.type == Source::Type::Websites) {
-        fill(websiteRecords(), false, restore);
+        fill(websiteRecords(), false, false, restore);
         return;
     }
     if (QQmlEngine *engine = qmlEngine(this))
@@ -504,7 +511,7 @@ void TMenuNavigator::readLocalList(const QString &path, const Source &source, co
     if (answer.outcome != MenuAnswer::Outcome::Records)
         showNoData();
     else
-        fill(answer.records, false, restore);
+        fill(answer.records, false, false, restore);
 }
 
 void TMenuNavigator::answerArrived(const QString &text)
@@ -530,7 +537,7 @@ void TMenuNavigator::answerArrived(const QString &text)
                             : QStringLiteral("The video service has nothing for this list (%1).").arg(answer.reason));
             break;
         case MenuAnswer::Outcome::Records:
-            fill(answer.records, levels_.last().reportable, restoring);
+            fill(answer.records, levels_.last().reportable, true, restoring);
             break;
         }
         break;
@@ -543,7 +550,7 @@ void TMenuNavigator::answerArrived(const QString &text)
             showMessage(QStringLiteral("nodata"), QStringLiteral("This feed is empty"),
                         QStringLiteral("There are no videos in it right now."));
         else
-            fill(answer.records, false, restoring);
+            fill(answer.records, false, true, restoring);
         break;
     }
     case Reading::List: {
@@ -553,7 +560,7 @@ void TMenuNavigator::answerArrived(const QString &text)
         else if (answer.outcome != MenuAnswer::Outcome::Records)
             showNoData();
         else
-            fill(answer.records, false, restoring);
+            fill(answer.records, false, true, restoring);
         break;
     }
     case Reading::None:
@@ -580,7 +587,8 @@ void TMenuNavigator::requestFailed(TMenuFetch::Failure failure)
     }
 }
 
-void TMenuNavigator::fill(const QList<MenuRecord> &records, bool reportable, const Restore *restore)
+void TMenuNavigator::fill(const QList<MenuRecord> &records, bool reportable, bool fromOutside,
+                          const Restore *restore)
 {
     const QString kind = levels_.last().kind;
     const bool mayHaveCategories = kind == QLatin1String("normal") || kind == QLatin1String("site")
@@ -604,10 +612,14 @@ void TMenuNavigator::fill(const QList<MenuRecord> &records, bool reportable, con
         // A record without an address is a category, except in a feed or the fixed lists.
         row.isCategory = !r.fromFeed && mayHaveCategories && r.filename.isEmpty();
         row.canReport = reportable && !r.filename.isEmpty() && !r.id.isEmpty();
+        row.fromOutside = fromOutside;
         row.titleLine = OneLine(r.title);
         row.filenameLine = OneLine(r.filename);
-        if (kind != QLatin1String("usertv") && !row.isCategory)
-            row.pictureUrl = LocalOrWebUrl(r.picture);
+        if (kind != QLatin1String("usertv") && !row.isCategory) {
+            // Pictures from the network are fetched from there, never read from this computer.
+            if (!fromOutside || IsOutsideAddressAllowed(r.picture))
+                row.pictureUrl = LocalOrWebUrl(r.picture);
+        }
         if (!row.isCategory)
             row.logoUrl = SiteLogoUrl(logos, r.site);
         row.stars = RatingStars(r.rating);

@@ -157,7 +157,8 @@ private:
     void readLocalList(const QString &path, const Source &source, const Restore *restore);
     void answerArrived(const QString &text);
     void requestFailed(TMenuFetch::Failure failure);
-    void fill(const QList<MenuRecord> &records, bool reportable, const Restore *restore);
+    // fromOutside: the records came from the network rather than the user's own files.
+    void fill(const QList<MenuRecord> &records, bool reportable, bool fromOutside, const Restore *restore);
     void showNoData();
     void showError(const QString &kind);
     void showMessage(const QString &state, const QString &headline, const QString &text);

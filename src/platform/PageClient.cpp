@@ -8,7 +8,9 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QScopeGuard>
+#include <QTimer>
 #include <QUrl>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -16,6 +18,16 @@ namespace {
 const char *const UserAgent = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1)";
 const char *const AcceptTypes = "text/html, */*";
 const char *const ContentType = "text/html";
+
+// A size as the messages give it: in MiB or KiB when it is a whole number of them.
+QString sizeText(qint64 bytes)
+{
+    if (bytes >= 1024 * 1024 && bytes % (1024 * 1024) == 0)
+        return QStringLiteral("%1 MiB").arg(bytes / (1024 * 1024));
+    if (bytes >= 1024 && bytes % 1024 == 0)
+        return QStringLiteral("%1 KiB").arg(bytes / 1024);
+    return QStringLiteral("%1 bytes").arg(bytes);
+}
 
 } // namespace
 
@@ -61,20 +73,66 @@ void TPageClient::setTransferTimeout(int milliseconds)
     transferTimeoutMs_ = milliseconds;
 }
 
+void TPageClient::setDeadline(int milliseconds)
+{
+    deadlineMs_ = qMax(0, milliseconds);
+}
+
+void TPageClient::setMaxPageBytes(qint64 bytes)
+{
+    maxPageBytes_ = qMax<qint64>(0, bytes);
+}
+
 QNetworkCookieJar *TPageClient::cookieJar() const
 {
     return manager_.cookieJar();
 }
 
-QNetworkReply *TPageClient::fetchOnce(const QUrl &url, bool *timedOut)
+QNetworkReply *TPageClient::fetchOnce(const QUrl &url, const QDeadlineTimer &deadline, QByteArray *body,
+                                      FetchEnd *end)
 {
     QNetworkRequest request = ProgramRequest(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     QNetworkReply *reply = manager_.get(request);
+    body->clear();
+    *end = FetchEnd::Done;
+
+    // The connections end with this call: the reply outlives it until deleteLater.
+    QObject scope;
+    const auto giveUp = [reply, end](FetchEnd why) {
+        if (*end != FetchEnd::Done)
+            return;
+        *end = why;
+        reply->abort();
+    };
+    const qint64 limit = maxPageBytes_;
+    const auto takeBody = [reply, body, end, limit, giveUp] {
+        if (*end != FetchEnd::Done)
+            return;
+        // One byte past the limit tells a page that is too large from one that just fits;
+        // nothing beyond that is ever taken from the reply.
+        body->append(reply->read(limit - body->size() + 1));
+        if (body->size() > limit)
+            giveUp(FetchEnd::TooLarge);
+    };
+    QObject::connect(reply, &QNetworkReply::readyRead, &scope, takeBody);
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, &scope, [reply, limit, giveUp] {
+        // A page that announces more than the limit is refused before its body comes.
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > limit)
+            giveUp(FetchEnd::TooLarge);
+    });
+    QTimer deadlineClock;
+    deadlineClock.setSingleShot(true);
+    QObject::connect(&deadlineClock, &QTimer::timeout, &scope, [giveUp] { giveUp(FetchEnd::DeadlinePassed); });
+    deadlineClock.start(int(qBound<qint64>(0, deadline.remainingTime(), qint64(std::numeric_limits<int>::max()))));
 
     ReplyWaitOptions wait;
     wait.timeoutMs = transferTimeoutMs_;
-    *timedOut = WaitForReply(*reply, wait) == ReplyWaitEnd::TimedOut;
+    const ReplyWaitEnd waited = WaitForReply(*reply, wait);
+    if (waited == ReplyWaitEnd::TimedOut && *end == FetchEnd::Done)
+        *end = FetchEnd::TimedOut;
+    takeBody(); // what arrived together with the end
     return reply;
 }
 
@@ -100,17 +158,36 @@ QString TPageClient::fetchPage(const QString &url, bool reportRedirects)
     if (!IsWebAddress(address))
         throw ProgramError(QStringLiteral("Not a web address: %1").arg(url));
 
+    const auto deadlinePassed = [&] {
+        return ProgramError(QStringLiteral("The page %1 took longer than %2 s to arrive: the request was given up.")
+                                .arg(url)
+                                .arg(deadlineMs_ / 1000.0));
+    };
+    const QDeadlineTimer deadline(deadlineMs_);
+
     // Redirects are followed here rather than by the network library, so that every
     // request carries the same headers and each one is reported before it is made.
     for (int redirects = 0;; ++redirects) {
-        bool timedOut = false;
+        if (deadline.hasExpired())
+            throw deadlinePassed();
+        QByteArray body;
+        FetchEnd end = FetchEnd::Done;
         const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
-            fetchOnce(address, &timedOut), [](QNetworkReply *r) { r->deleteLater(); });
+            fetchOnce(address, deadline, &body, &end), [](QNetworkReply *r) { r->deleteLater(); });
 
-        if (timedOut)
+        switch (end) {
+        case FetchEnd::Done:
+            break;
+        case FetchEnd::TimedOut:
             throw ProgramError(QStringLiteral("No answer from %1 within %2 s: the request was given up.")
                                    .arg(address.host())
                                    .arg(transferTimeoutMs_ / 1000.0));
+        case FetchEnd::DeadlinePassed:
+            throw deadlinePassed();
+        case FetchEnd::TooLarge:
+            throw ProgramError(QStringLiteral("The page %1 is larger than %2: it was not read.")
+                                   .arg(address.toDisplayString(), sizeText(maxPageBytes_)));
+        }
 
         const QUrl destination = RedirectDestination(*reply);
         if (!destination.isEmpty()) {
@@ -138,6 +215,6 @@ QString TPageClient::fetchPage(const QString &url, bool reportRedirects)
         if (reply->error() != QNetworkReply::NoError)
             throw ProgramError(QStringLiteral("%1: %2").arg(address.toDisplayString(), reply->errorString()));
 
-        return DecodeText(reply->readAll());
+        return DecodeText(body);
     }
 }

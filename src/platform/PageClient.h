@@ -1,4 +1,5 @@
 #pragma once
+#include <QDeadlineTimer>
 #include <QNetworkAccessManager>
 #include <QObject>
 #include <QString>
@@ -21,21 +22,27 @@ class QUrl;
 //
 // A request that makes no progress (no connection, no header, no body bytes) for the
 // transfer time-out is given up with a ProgramError, so a server that never answers
-// cannot hang the program.
+// cannot hang the program. A server that keeps trickling bytes cannot hold it either:
+// a Get has an overall deadline, counted from its call across all its redirects, and a
+// page has a size limit. The body is read as it arrives, so no more than the limit is
+// ever held.
 class TPageClient : public QObject
 {
     Q_OBJECT
 public:
     static constexpr int MaxRedirects = 2;
     static constexpr int DefaultTransferTimeoutMs = 30000;
+    // Pages are text of a few hundred KB; the limits leave them plenty of room.
+    static constexpr int DefaultDeadlineMs = 60000;
+    static constexpr qint64 DefaultMaxPageBytes = 8 * 1024 * 1024;
 
     explicit TPageClient(QObject *parent = nullptr);
     ~TPageClient() override;
 
     // The body of the page at url, decoded as the program decodes its files (DecodeText).
     // Throws HttpStatusError when the server answers with a
-    // status outside 200..299, ProgramError on a network failure, a time-out, a redirect
-    // beyond MaxRedirects, an address that is not http(s), or a call from inside
+    // status outside 200..299, ProgramError on a network failure, a time-out, the
+    // deadline passing, a page larger than the size limit, a redirect beyond MaxRedirects, an address that is not http(s), or a call from inside
     // onRedirect.
     QString Get(const QString &url);
     // As Get, but its redirects are followed without being reported to onRedirect: for
@@ -52,17 +59,28 @@ public:
     // Milliseconds without any progress after which a request is given up.
     void setTransferTimeout(int milliseconds);
     int transferTimeout() const { return transferTimeoutMs_; }
+    // Milliseconds a whole Get may take, redirects included.
+    void setDeadline(int milliseconds);
+    int deadline() const { return deadlineMs_; }
+    // Bytes a page's body may have.
+    void setMaxPageBytes(qint64 bytes);
+    qint64 maxPageBytes() const { return maxPageBytes_; }
 
     QNetworkCookieJar *cookieJar() const;
 
 private:
     QString fetchPage(const QString &url, bool reportRedirects);
-    // Fetches one address without following redirects; the reply has finished (or was
-    // given up after the transfer time-out).
-    QNetworkReply *fetchOnce(const QUrl &url, bool *timedOut);
+    // How a single request ended, besides what its reply says.
+    enum class FetchEnd { Done, TimedOut, DeadlinePassed, TooLarge };
+    // Fetches one address without following redirects, reading its body into body as it
+    // arrives. The reply has finished, or was given up: after the transfer time-out, at
+    // the deadline, or when the body grew past the size limit.
+    QNetworkReply *fetchOnce(const QUrl &url, const QDeadlineTimer &deadline, QByteArray *body, FetchEnd *end);
 
     QNetworkAccessManager manager_;
     int transferTimeoutMs_ = DefaultTransferTimeoutMs;
+    int deadlineMs_ = DefaultDeadlineMs;
+    qint64 maxPageBytes_ = DefaultMaxPageBytes;
     int redirectHandlerDepth_ = 0; // > 0 while onRedirect runs
 };
 

@@ -4,12 +4,26 @@
 #include "engine/Core.h"
 #include "engine/MediaPaths.h"
 #include "flash/ShockwaveFlashEx.h"
+#include "platform/OutsideAddress.h"
+#include "platform/ProgramError.h"
 #include "playback/PlaybackNotice.h"
 #include "playback/RouteRules.h"
 
 #include <QAction>
 #include <QLabel>
 #include <QUrl>
+
+namespace {
+
+// An address taken from a fetched page or a redirect: refused unless it leads back out.
+const QString &fromOutside(const QString &address)
+{
+    if (!IsOutsideAddressAllowed(address))
+        throw ProgramError(OutsideAddressRefusal(address));
+    return address;
+}
+
+} // namespace
 
 MediaRouter::MediaRouter(const Widgets &widgets, Callbacks callbacks)
     : w_(widgets)
@@ -48,10 +62,10 @@ QString MediaRouter::FetchPage(const QString &url)
 void MediaRouter::QueueRedirect(const QString &destination)
 {
     // What a redirect asks for is played right after the request returns, in the order
-    // they came.
+    // they came. A redirect that asks for an address of this computer ends the request.
     const RedirectAction action = ClassifyRedirect(destination);
     if (action.kind != RedirectAction::Nothing)
-        pendingRedirects_.append(action);
+        pendingRedirects_.append(RedirectAction{action.kind, fromOutside(action.address), action.rule});
 }
 
 void MediaRouter::RunPendingRedirects()
@@ -92,6 +106,7 @@ void MediaRouter::PlayMedia(const QString &address)
         break;
     case RoutePlayer::TvLinksPage: {
         const TvLinksDecision page = DecideTvLinks(FetchPage(route.address));
+        fromOutside(page.link);
         switch (page.action) {
         case TvLinksAction::GoogleVideoPlayer:
             // The page embeds a video player: its link plays as Flash video.
@@ -182,8 +197,23 @@ bool isLocalPath(const QString &address)
 
 void MediaRouter::playFlv(QString address)
 {
-    if (!isLocalPath(address))
-        address = ResolveSiteLink(address, Requests());
+    if (!isLocalPath(address)) {
+        // A link cut from a site's page comes from outside; an address that needed no page
+        // is played as it was given.
+        bool fromPage = false;
+        SiteRequests requests = Requests();
+        requests.getPage = [this, &fromPage](const QString &url) {
+            fromPage = true;
+            return FetchPage(url);
+        };
+        requests.postForm = [this, &fromPage](const QString &url, const FormFields &fields) {
+            fromPage = true;
+            return cb_.postForm(url, fields);
+        };
+        address = ResolveSiteLink(address, requests);
+        if (fromPage)
+            fromOutside(address);
+    }
     cb_.resetAspect();
     w_.swfNotice->hide();
     w_.playbackNotice->hide();

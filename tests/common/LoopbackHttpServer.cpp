@@ -169,6 +169,17 @@ HttpResponse HttpResponse::throttled(const QByteArray &body, int bytesPerStep, i
     return r;
 }
 
+HttpResponse HttpResponse::generated(qint64 size, const QByteArray &contentType, bool closeDelimited)
+{
+    HttpResponse r = text(QByteArray(), contentType);
+    r.kind = Kind::Throttled;
+    r.generatedSize = qMax<qint64>(0, size);
+    r.throttleBytes = 64 * 1024;
+    r.throttleIntervalMs = 1;
+    r.closeDelimited = closeDelimited;
+    return r;
+}
+
 struct LoopbackHttpServer::Private
 {
     QThread thread;
@@ -297,7 +308,10 @@ private:
         }
         // A HEAD answer announces the body's length but carries none.
         const QByteArray body = request.method == "HEAD" ? QByteArray() : response.body;
-        request.answerBodySize = response.kind == HttpResponse::Kind::Silent ? -1 : body.size();
+        generated_ = response.generatedSize >= 0;
+        const qint64 announcedSize = generated_ ? response.generatedSize : response.body.size();
+        bodySize_ = request.method == "HEAD" ? 0 : announcedSize;
+        request.answerBodySize = response.kind == HttpResponse::Kind::Silent ? -1 : bodySize_;
         recordId_ = server_->addRecord(request);
         answering_ = true;
         if (response.kind == HttpResponse::Kind::Silent)
@@ -310,7 +324,7 @@ private:
         for (const HttpHeader &h : response.headers)
             head += h.name + ": " + h.value + "\r\n";
         if (!response.closeDelimited)
-            head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+            head += "Content-Length: " + QByteArray::number(announcedSize) + "\r\n";
         head += keepAlive_ ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
         socket_->write(head);
 
@@ -322,7 +336,7 @@ private:
             step_.setInterval(response.throttleIntervalMs);
             step_.start();
         } else {
-            stepBytes_ = pending_.size();
+            stepBytes_ = int(pending_.size());
             sendStep();
         }
     }
@@ -331,14 +345,20 @@ private:
     {
         if (socket_->state() != QAbstractSocket::ConnectedState)
             return;
+        // A generated body waits while the client has not taken what was written.
+        if (generated_ && socket_->bytesToWrite() > 4 * qint64(stepBytes_)) {
+            step_.start();
+            return;
+        }
         qint64 step = stepBytes_;
         if (sendLimit_)
             step = qBound<qint64>(0, qMin(step, sendLimit_->load() - sent_), step);
-        const QByteArray part = pending_.mid(sent_, step);
+        const QByteArray part = generated_ ? generatedPart(sent_, qMin(step, bodySize_ - sent_))
+                                           : pending_.mid(sent_, step);
         socket_->write(part);
         sent_ += part.size();
         const qint64 sent = sent_;
-        const bool complete = sent_ >= pending_.size();
+        const bool complete = sent_ >= bodySize_;
         server_->updateRecord(recordId_, [sent, complete](RecordedRequest &r) {
             r.answerBytesSent = sent;
             r.answerComplete = complete;
@@ -353,6 +373,17 @@ private:
             readIncoming(); // a request may already be waiting behind this one
         else
             socket_->disconnectFromHost(); // after the written bytes have gone
+    }
+
+    // Bytes from..from+count of a generated body: lines of text, the same for every answer.
+    static QByteArray generatedPart(qint64 from, qint64 count)
+    {
+        static const QByteArray line = "generated page text, line after line after line.\n";
+        QByteArray part;
+        part.reserve(count);
+        for (qint64 at = from; at < from + count; ++at)
+            part.append(line.at(at % line.size()));
+        return part;
     }
 
     void refuse(int status)
@@ -382,6 +413,8 @@ private:
     bool answering_ = false; // an answer is under way (or a silent one holds the connection)
     int recordId_ = -1;
     QByteArray pending_;     // body of the answer under way
+    bool generated_ = false; // the body is made as it is sent (pending_ unused)
+    qint64 bodySize_ = 0;
     qint64 sent_ = 0;
     int stepBytes_ = 0;
     QTimer step_;

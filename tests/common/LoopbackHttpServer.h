@@ -66,6 +66,9 @@ struct HttpResponse
     // Throttled: when set, no byte past this many is sent until the test raises it, so a
     // test decides how far a slow download has come, however busy the machine is.
     std::shared_ptr<std::atomic<qint64>> sendLimit;
+    // When 0 or more: a body of this many bytes, made as it is sent and never held whole
+    // (body is then unused). The server writes it only as fast as the client takes it.
+    qint64 generatedSize = -1;
 
     HttpResponse &withHeader(const QByteArray &name, const QByteArray &value);
     HttpResponse &heldAt(std::shared_ptr<std::atomic<qint64>> limit);
@@ -79,6 +82,10 @@ struct HttpResponse
     // Reads the request and never answers; the connection stays open.
     static HttpResponse silent();
     // The headers at once, then the body bytesPerStep at a time every intervalMs.
+    // A body of size bytes of repeating text, generated chunk by chunk while it is sent, so a
+    // test can serve far more than it could hold.
+    static HttpResponse generated(qint64 size, const QByteArray &contentType = "text/html",
+                                  bool closeDelimited = false);
     static HttpResponse throttled(const QByteArray &body, int bytesPerStep, int intervalMs,
                                   const QByteArray &contentType = "application/octet-stream",
                                   bool closeDelimited = false);

@@ -4,6 +4,7 @@
 #include <QAbstractItemModelTester>
 #include <QDir>
 #include <QQmlPropertyMap>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -14,6 +15,7 @@
 #include "flash/MenuNavigator.h"
 #include "flash/MenuRecords.h"
 #include "flash/ShockwaveFlashEx.h"
+#include "platform/Dialogs.h"
 
 #include <memory>
 
@@ -105,6 +107,8 @@ private slots:
     void removingAnEntryReadsTheListAgainInPlace();
     void hostVariableReloadsLocalContentOnce();
     void highlightAndScrollingStayInTheList();
+    void onlyOwnListsMayNameLocalFiles_data();
+    void onlyOwnListsMayNameLocalFiles();
 
 private:
     void makeNavigator();
@@ -820,6 +824,97 @@ void TestMenuModels::highlightAndScrollingStayInTheList()
     QCOMPARE(nav->topIndex(), 2);
     nav->wheel(120 * 7);
     QCOMPARE(nav->topIndex(), 0);
+}
+
+
+// Lists from the network (the service's answers, feeds, online playlists) may only send
+// the player to the internet: an item of theirs naming a file of this computer is refused
+// with a message and not played. The user's own lists (Local Content, a playlist file on
+// this computer) still play local files.
+void TestMenuModels::onlyOwnListsMayNameLocalFiles_data()
+{
+    QTest::addColumn<QString>("list");     // service, feed, online, local, own
+    QTest::addColumn<QString>("address");  // the item's address
+    QTest::addColumn<bool>("plays");
+    QTest::newRow("service answer, a path") << "service" << "/etc/passwd" << false;
+    QTest::newRow("service answer, a file address") << "service" << "file:///etc/passwd" << false;
+    QTest::newRow("service answer, a stream") << "service" << "mms://stream.example/live" << true;
+    QTest::newRow("feed item, a file address") << "feed" << "file:///etc/passwd" << false;
+    QTest::newRow("feed item, a relative name") << "feed" << "passwd" << false;
+    QTest::newRow("online playlist, a path") << "online" << "/etc/passwd" << false;
+    QTest::newRow("online playlist, a drive path") << "online" << "C:\\Windows\\win.ini" << false;
+    QTest::newRow("online playlist, a web address") << "online" << "https://v.example/s1" << true;
+    QTest::newRow("Local Content, a path") << "local" << "/videos/0.avi" << true;
+    QTest::newRow("own playlist file, a path") << "own" << "/home/me/clips/a.avi" << true;
+    QTest::newRow("own playlist file, a file address") << "own" << "file:///home/me/clips/b.avi" << true;
+}
+
+void TestMenuModels::onlyOwnListsMayNameLocalFiles()
+{
+    QFETCH(QString, list);
+    QFETCH(QString, address);
+    QFETCH(bool, plays);
+    QList<Dialogs::Request> boxes;
+    Dialogs::SetHandlerForTesting([&](const Dialogs::Request &request) {
+        boxes.append(request);
+        return Dialogs::Answer::Ok;
+    });
+    const auto restoreBoxes = qScopeGuard([] { Dialogs::SetHandlerForTesting({}); });
+
+    QByteArray escaped = address.toUtf8();
+    escaped.replace("&", "&amp;");
+    const QByteArray localPicture = "<picture>file:///etc/hostname</picture>";
+    const QByteArray item = "<item><title>The item</title><filename>" + escaped + "</filename>" + localPicture + "</item>";
+    const QString ownList = dataFile(QStringLiteral("playlists/own.vsl"));
+    QVERIFY(WriteFile(ownList, "<playlist>" + item + "</playlist>"));
+    server->serve(QStringLiteral("/lists/shared.vsl"), HttpResponse::text("<playlist>" + item + "</playlist>", "text/plain"));
+    QVERIFY(WriteFile(dataFile(QStringLiteral("usertv.xml")),
+                      "<playlists><Playlist><filename>" + ownList.toUtf8() + "</filename><title>Own</title></Playlist>"
+                      "<Playlist><filename>" + server->url(QStringLiteral("/lists/shared.vsl")).toUtf8()
+                          + "</filename><title>Shared</title></Playlist></playlists>"));
+    QVERIFY(WriteFile(dataFile(QStringLiteral("harddisk.xml")), localContent({"The item"})));
+    server->serve(kRequestPath, HttpResponse::text(projects("<project><title>The item</title><filename>" + escaped
+                                                            + "</filename>" + localPicture + "<id>5</id></project>")));
+    server->serve(QStringLiteral("/youtube/rss/global/recently_featured.rss"),
+                  HttpResponse::text("<rss xmlns:media=\"m\"><channel><item><title>first</title></item>"
+                                     "<item><title>The item</title><media:player url=\""
+                                         + escaped + "\"/><media:thumbnail url=\"file:///etc/hostname\"/></item>"
+                                                     "<item><title>last</title></item></channel></rss>",
+                                     "application/rss+xml"));  // a feed's first and last items are not listed
+
+    makeNavigator();
+    if (list == QLatin1String("service")) {
+        nav->openHomeEntry(0);
+    } else if (list == QLatin1String("feed")) {
+        nav->openHomeEntry(1);
+        nav->activate(3);
+    } else if (list == QLatin1String("local")) {
+        nav->openHomeEntry(3);
+    } else {
+        nav->openHomeEntry(2);
+        QCOMPARE(nav->view(), QStringLiteral("list"));
+        nav->activate(list == QLatin1String("own") ? 0 : 1);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(nav->view(), QStringLiteral("list"), kLong);
+    QCOMPARE(nav->titles(), QStringList{"The item"});
+    const bool fromOutside = list == QLatin1String("service") || list == QLatin1String("feed")
+                             || list == QLatin1String("online");
+    if (fromOutside) // a picture from the network is never read from this computer
+        QCOMPARE(role(0, "pictureUrl").toUrl(), QUrl());
+
+    nav->activate(0);
+    if (plays) {
+        QVERIFY(boxes.isEmpty());
+        QCOMPARE(commands.value(0), (Command{"playItem", address}));
+        return;
+    }
+    QCOMPARE(commands, Commands());
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY2(boxes.first().text.contains(QStringLiteral("\"%1\" was not opened").arg(address)),
+             qPrintable(boxes.first().text));
+    QVERIFY2(boxes.first().text.contains(QStringLiteral("never a file of this computer")), qPrintable(boxes.first().text));
+    // The list stays as it was.
+    QCOMPARE(nav->view(), QStringLiteral("list"));
 }
 
 QTEST_GUILESS_MAIN(TestMenuModels)

@@ -1,4 +1,5 @@
 // The page client and the link check against a real HTTP server on loopback.
+#include <QFile>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -136,6 +137,12 @@ private slots:
     void slowBodyArrivesWhole_data();
     void slowBodyArrivesWhole();
     void silentServerTimesOut();
+    void drippingServerEndsAtDeadline_data();
+    void drippingServerEndsAtDeadline();
+    void pageAtTheSizeLimit_data();
+    void pageAtTheSizeLimit();
+    void hugePageEndsAtLimitWithBoundedMemory_data();
+    void hugePageEndsAtLimitWithBoundedMemory();
     void failuresWithoutAnswerRaise_data();
     void failuresWithoutAnswerRaise();
     void getInsideRedirectHandlerIsRefused();
@@ -383,6 +390,125 @@ void TestPageClient::silentServerTimesOut()
     }
     // The client gave the connection up.
     QTRY_VERIFY_WITH_TIMEOUT(!server->requests().isEmpty() && server->requests()[0].clientClosedEarly, kLong);
+}
+
+void TestPageClient::drippingServerEndsAtDeadline_data()
+{
+    QTest::addColumn<bool>("afterRedirect");
+    QTest::addColumn<bool>("quietly");
+    QTest::newRow("Get") << false << false;
+    QTest::newRow("GetQuietly") << false << true;
+    QTest::newRow("the deadline spans redirects") << true << false;
+}
+
+void TestPageClient::drippingServerEndsAtDeadline()
+{
+    // One byte a second keeps the idle time-out from ever running out; only the overall
+    // deadline ends the Get. Should it fail to, the page would arrive after 100 s.
+    QFETCH(bool, afterRedirect);
+    QFETCH(bool, quietly);
+    const QString drip = QStringLiteral("/drip/%1/%2").arg(afterRedirect).arg(quietly);
+    server->serve(drip, HttpResponse::throttled(QByteArray(100, 'd'), 1, 1000, "text/html"));
+    server->serve("/to-drip", HttpResponse::redirect(server->url(drip).toLatin1()));
+    TPageClient client;
+    QCOMPARE(client.transferTimeout(), TPageClient::DefaultTransferTimeoutMs);
+    client.setDeadline(3000);
+    const QString url = server->url(afterRedirect ? QStringLiteral("/to-drip") : drip);
+    try {
+        const QString page = quietly ? client.GetQuietly(url) : client.Get(url);
+        QFAIL(qPrintable("the dripping page was waited for to its end: " + page.left(20)));
+    } catch (const HttpStatusError &e) {
+        QFAIL(qPrintable("reported as a status error: " + e.message()));
+    } catch (const ProgramError &e) {
+        QVERIFY2(e.message().contains("took longer than 3 s"), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(url), qPrintable(e.message()));
+    }
+    // The connection was given up, not left dripping.
+    QTRY_VERIFY_WITH_TIMEOUT(server->requests().constLast().clientClosedEarly, kLong);
+    QVERIFY(server->requests().constLast().answerBytesSent < 100);
+}
+
+void TestPageClient::pageAtTheSizeLimit_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("closeDelimited");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("at the limit, with length") << 4096 << false << true;
+    QTest::newRow("at the limit, ended by close") << 4096 << true << true;
+    QTest::newRow("one byte over, with length") << 4097 << false << false;
+    QTest::newRow("one byte over, ended by close") << 4097 << true << false;
+}
+
+void TestPageClient::pageAtTheSizeLimit()
+{
+    QFETCH(int, size);
+    QFETCH(bool, closeDelimited);
+    QFETCH(bool, accepted);
+    const QString path = QStringLiteral("/sized/%1/%2").arg(size).arg(closeDelimited);
+    const QByteArray body(size, 'p');
+    // In small steps, so the limit is met while the body arrives rather than all at once.
+    server->serve(path, HttpResponse::throttled(body, 512, 0, "text/html", closeDelimited));
+    TPageClient client;
+    client.setMaxPageBytes(4096);
+    try {
+        const QString page = client.Get(server->url(path));
+        QVERIFY2(accepted, "a page over the limit was taken");
+        QCOMPARE(page, QString::fromLatin1(body));
+    } catch (const HttpStatusError &e) {
+        QFAIL(qPrintable("reported as a status error: " + e.message()));
+    } catch (const ProgramError &e) {
+        QVERIFY2(!accepted, qPrintable("a page within the limit was refused: " + e.message()));
+        QVERIFY2(e.message().contains("is larger than 4 KiB"), qPrintable(e.message()));
+    }
+}
+
+namespace {
+// The most memory the process has held at once (peak resident set), in bytes; -1 when
+// the system does not say.
+qint64 PeakResidentBytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return -1;
+}
+} // namespace
+
+void TestPageClient::hugePageEndsAtLimitWithBoundedMemory_data()
+{
+    QTest::addColumn<bool>("closeDelimited");
+    QTest::newRow("announced length") << false;
+    QTest::newRow("ended by close") << true;
+}
+
+void TestPageClient::hugePageEndsAtLimitWithBoundedMemory()
+{
+    // A 1 GiB answer, made by the server as it goes: the client stops at its default
+    // limit and never holds more than that.
+    QFETCH(bool, closeDelimited);
+    constexpr qint64 huge = qint64(1) << 30;
+    const QString path = QStringLiteral("/huge/%1").arg(closeDelimited);
+    server->serve(path, HttpResponse::generated(huge, "text/html", closeDelimited));
+    TPageClient client;
+    QCOMPARE(client.maxPageBytes(), TPageClient::DefaultMaxPageBytes);
+    try {
+        client.Get(server->url(path));
+        QFAIL("a 1 GiB page was taken");
+    } catch (const HttpStatusError &e) {
+        QFAIL(qPrintable("reported as a status error: " + e.message()));
+    } catch (const ProgramError &e) {
+        QVERIFY2(e.message().contains("is larger than 8 MiB"), qPrintable(e.message()));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(server->requests().constLast().clientClosedEarly, kLong);
+    const qint64 sent = server->requests().constLast().answerBytesSent;
+    QVERIFY2(sent < huge / 8, qPrintable(QStringLiteral("%1 bytes were sent").arg(sent)));
+    const qint64 peak = PeakResidentBytes();
+    QVERIFY2(peak > 0 && peak < 400 * 1024 * 1024,
+             qPrintable(QStringLiteral("the process held %1 MiB at its peak").arg(peak >> 20)));
 }
 
 void TestPageClient::failuresWithoutAnswerRaise_data()

@@ -188,6 +188,68 @@ private slots:
         QCOMPARE(f.router->mediaKind(), MediaKind::None);
         QVERIFY(f.playerScene->isHidden());
     }
+
+    // Addresses cut from pages or taken from redirects come from outside: one that names
+    // a file of this computer is refused with a message saying so, and nothing plays; a web
+    // address from the same place plays.
+    void addressesFromPagesMayNotNameLocalFiles_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<QString>("named");     // what the server names
+        QTest::addColumn<QString>("refused");   // the address refused; empty: it plays
+        QTest::newRow("redirect to the player, a path")
+            << "redirect" << "/flvplayer.swf?file=/etc/passwd" << "/etc/passwd&.flv";
+        QTest::newRow("redirect to the old player, a file address")
+            << "redirect" << "/oldplayer?file=file:///etc/passwd" << "file:///etc/passwd";
+        QTest::newRow("tv-links page, a path") << "tvlinks" << "/etc/passwd" << "/etc/passwd";
+        QTest::newRow("tv-links page, a file address") << "tvlinks" << "file:///etc/passwd" << "file:///etc/passwd";
+        QTest::newRow("tv-links page, a web address") << "tvlinks" << "http://media.example/clip.flv" << "";
+        QTest::newRow("site page, a file address") << "sitepage" << "file%3A%2F%2F%2Fetc%2Fpasswd"
+                                                   << "file:///etc/passwd&.flv";
+        QTest::newRow("site page, a web address") << "sitepage" << "http%3A%2F%2Fmedia.example%2Fs.flv" << "";
+    }
+
+    void addressesFromPagesMayNotNameLocalFiles()
+    {
+        QFETCH(QString, way);
+        QFETCH(QString, named);
+        QFETCH(QString, refused);
+        LoopbackHttpServer site;
+        RouterFixture f;
+        QVERIFY(!f.playerMovie.isEmpty());
+        site.serve(QStringLiteral("/embed"), HttpResponse::redirect(site.url(named).toUtf8()));
+        site.servePrefix(QStringLiteral("/flvplayer.swf"), HttpResponse::text("swf"));
+        site.servePrefix(QStringLiteral("/oldplayer"), HttpResponse::text("swf"));
+        site.serve(QStringLiteral("/tv-links/1"),
+                   HttpResponse::text("<script>player({ videoFile: \"" + named.toUtf8() + "\", autoStart: true });</script>"));
+        site.serve(QStringLiteral("/dailymotion/video/1"),
+                   HttpResponse::text("<script>so.addVariable(\"url\", \"" + named.toUtf8() + "\");</script>"));
+
+        QString error;
+        try {
+            if (way == QLatin1String("redirect"))
+                f.router->FetchPage(site.url(QStringLiteral("/embed")));
+            else if (way == QLatin1String("tvlinks"))
+                f.router->PlayMedia(site.url(QStringLiteral("/tv-links/1")));
+            else
+                f.router->playFlv(site.url(QStringLiteral("/dailymotion/video/1")));
+        } catch (const ProgramError &e) {
+            error = e.message();
+        }
+        if (refused.isEmpty()) {
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+            QVERIFY(f.playerScene->isVisible());
+            QVERIFY(f.playerAddress().startsWith(QStringLiteral("http://media.example/")));
+            return;
+        }
+        QVERIFY2(error.contains(QStringLiteral("\"%1\" was not opened").arg(refused)), qPrintable(error));
+        QVERIFY2(error.contains(QStringLiteral("never a file of this computer")), qPrintable(error));
+        QVERIFY(f.playerScene->isHidden());
+        QCOMPARE(f.playerAddress(), QString());
+        QCOMPARE(f.playSymbols, 0);
+        QCOMPARE(f.router->mediaKind(), MediaKind::None);
+        QCOMPARE(f.router->pendingRedirects(), 0);
+    }
 };
 
 QTEST_MAIN(MediaRouterTest)
