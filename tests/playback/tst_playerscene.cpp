@@ -338,7 +338,6 @@ void TestPlayerScene::clicksOpenAndCloseFullscreen()
     // Outside the picture (the bands beside the 4:3 area) nothing happens.
     QTest::mouseClick(control, Qt::LeftButton, {}, QPoint(3, middle.y()));
     QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() * 2);
-    waitFrames(3);
     QCOMPARE(commands->size(), 2);
 
     // The host's own state decides: switched to fullscreen by the host, the next click
@@ -367,7 +366,6 @@ void TestPlayerScene::doubleClickSwitchesOnce()
     QCOMPARE(commands->at(0), (QList<QVariant>{QStringLiteral("openfs"), QStringLiteral("true")}));
     // Well past the double-click interval: still the one command.
     QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() * 2);
-    waitFrames(3);
     QCOMPARE(commands->size(), 1);
     QTest::mouseDClick(control, Qt::LeftButton, {}, at);
     QTRY_COMPARE_WITH_TIMEOUT(commands->size(), 2, kLong);

@@ -361,7 +361,8 @@ private slots:
             FileSizeLimit limit(512 * 1024);
             QVERIFY(limit.active());
             ProgramFixture program({true, folder.path(), QString()});
-            QCOMPARE(boxes.texts.size(), 1);
+            // The counter is written once the window is drawn.
+            QTRY_COMPARE_WITH_TIMEOUT(boxes.texts.size(), 1, kStart);
             QVERIFY2(boxes.texts.first().startsWith(QStringLiteral("Unable to write to "))
                          && boxes.texts.first().contains(QStringLiteral("vistrella.ini"))
                          && boxes.texts.first().contains(QStringLiteral("too large"), Qt::CaseInsensitive),
@@ -419,6 +420,8 @@ private slots:
             ProgramFixture program({true, folder.path(), QString()});
             // A folder where the settings file should be: no write can replace it.
             const QString ini = folder.path() + QStringLiteral("/vistrella.ini");
+            // Written first by the start counter, once the window is drawn.
+            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(ini), kStart);
             QVERIFY(QFile::remove(ini));
             QVERIFY(QDir().mkdir(ini));
         }
