@@ -38,7 +38,6 @@ Item {
     property bool keyHighlight: true
     property int pointedAt: -1       // the entry under the pointer, -1 for none
     property int hoverDeadIndex: -1  // the item whose dead-link spot is under the pointer
-    property int frames: 0           // frames run (the poll clock)
     readonly property bool settled: !itemList.scrolling && !fadeAnimation.running
 
     // ------------------------------------------------------------ the stage
@@ -78,18 +77,8 @@ Item {
     Component.onCompleted: navigator.showHome()
 
     // ------------------------------------------------------------ the host's variable
-    // CMDLoadHD, polled every frame: "1" means Local Content changed.
-    Timer {
-        id: commandPoll
-        objectName: "commandPoll"
-        interval: 40
-        repeat: true
-        running: host.playing
-        onTriggered: {
-            root.frames++;
-            navigator.pollHost();
-        }
-    }
+    // CMDLoadHD ("1": Local Content changed) is taken by the navigator as soon as the host
+    // sets it; nothing here runs on a clock while the menu stands still.
 
     // ------------------------------------------------------------ pointer and keys
     // The pointer came onto an entry: Enter now selects it, and only the pointer lights it.

@@ -2,10 +2,12 @@ import QtQuick
 import QtMultimedia
 import Vistrella.Player 1.0
 
-// The video player scene. The host drives it through text variables that are polled
-// twelve times a second and set back to their idle value once acted on; the scene
-// writes the three position fields into the same variables and reports "openfs",
-// "closefs", "end" and "error" (with the reason in words) through host.fsCommand.
+// The video player scene. The host drives it through text variables that the scene acts
+// on as soon as the host sets them (host.variableSet) and sets back to their idle value;
+// while a stream is open it also watches the playing twelve times a second, writes the
+// three position fields into the same variables and reports "openfs", "closefs", "end"
+// and "error" (with the reason in words) through host.fsCommand. With no stream open no
+// clock runs.
 //
 // The idle value of the volume and of the seek is the empty text, so that a volume of 0
 // and a seek to 0 % are commands like any other.
@@ -359,7 +361,8 @@ Rectangle {
         host.fsCommand("error", why)
     }
 
-    function frame() {
+    // The command variables, in their fixed order.
+    function takeCommands() {
         const playurl = take("playurl", "")
         if (playurl !== "")
             playAddress(playurl)
@@ -384,18 +387,52 @@ Rectangle {
         const percent = Number(seek)
         if (seek !== "" && isFinite(percent) && percent >= 0)
             seekTo(percent === 0 ? 0 : length / 100 * percent) // the start needs no length
+    }
+
+    function frame() {
+        takeCommands()
         watchPlayback()
         watchFailure()
         if (playStatus === "playing")
             writeFields()
     }
 
+    // The host's commands are taken right after it set them (all it set in one go
+    // together, in their order), whether or not the frame clock runs; the fields then
+    // show their outcome (a seek while paused moves the time shown).
+    Connections {
+        target: host
+        function onVariableSet(name) {
+            if (host.playing)
+                hostCommands.start()
+        }
+    }
+
+    Timer {
+        id: hostCommands
+        objectName: "hostCommands"
+        interval: 0
+        onTriggered: {
+            stage.takeCommands()
+            if (stage.playStatus === "playing")
+                stage.writeFields()
+        }
+    }
+
+    property int frames: 0 // frames run, for those who watch the scene
+
+    // Runs only while a stream is open and nothing has failed: then there is playing to
+    // watch and fields to write; otherwise nothing can change without a command.
     Timer {
         id: frameClock
+        objectName: "frameClock"
         interval: Math.round(1000 / stage.framesPerSecond)
         repeat: true
         running: false
-        onTriggered: stage.frame()
+        onTriggered: {
+            stage.frames++
+            stage.frame()
+        }
     }
 
     Component.onCompleted: {
@@ -405,6 +442,8 @@ Rectangle {
         host.vars["controls.pctlbl.text"] = "0"
         host.vars["controls.pctloadlbl.text"] = "0"
         playAddress(text(host.vars.url))
-        frameClock.running = Qt.binding(function () { return host.playing })
+        frameClock.running = Qt.binding(function () {
+            return host.playing && stream.address !== "" && !stage.failureSent
+        })
     }
 }

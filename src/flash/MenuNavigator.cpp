@@ -1,5 +1,6 @@
 #include "flash/MenuNavigator.h"
 
+#include "flash/ShockwaveFlashEx.h"
 #include "platform/Dialogs.h"
 #include "platform/OutsideAddress.h"
 #include "platform/TextDecoding.h"
@@ -41,8 +42,20 @@ void TMenuNavigator::setHost(QObject *host)
 {
     if (host_ == host)
         return;
+    disconnect(hostVariables_);
     host_ = host;
+    if (auto *bridge = qobject_cast<TMovieBridge *>(host))
+        hostVariables_ = connect(bridge, &TMovieBridge::variableSet, this, &TMenuNavigator::hostVariableSet);
     emit hostChanged();
+    hostVariableSet(QStringLiteral("CMDLoadHD"));
+}
+
+void TMenuNavigator::hostVariableSet(const QString &name)
+{
+    // Later, not inside the host's SetVariable: the host goes on with its own work first,
+    // as it did when the menu looked at its variables on the next frame.
+    if (name == QLatin1String("CMDLoadHD"))
+        QMetaObject::invokeMethod(this, &TMenuNavigator::takeHostCommand, Qt::QueuedConnection);
 }
 
 void TMenuNavigator::setSites(const QVariantMap &sites)
@@ -84,9 +97,10 @@ void TMenuNavigator::sendCommand(const QString &command, const QString &argument
                                   Q_ARG(QString, argument));
 }
 
-void TMenuNavigator::pollHost()
+void TMenuNavigator::takeHostCommand()
 {
-    if (!host_)
+    // A stopped scene acts on nothing.
+    if (!host_ || host_->property("playing") == QVariant(false))
         return;
     auto *vars = qobject_cast<QQmlPropertyMap *>(host_->property("vars").value<QObject *>());
     if (!vars || vars->value(QStringLiteral("CMDLoadHD")).toString() != QLatin1String("1"))

@@ -102,8 +102,10 @@ public:
     // A wheel turn, in eighths of a degree: a notch (120) scrolls one item.
     Q_INVOKABLE void wheel(int angle);
 
-    // Looks at the host's variable CMDLoadHD ("1": Local Content changed), once per frame.
-    Q_INVOKABLE void pollHost();
+    // Acts on the host's variable CMDLoadHD ("1": Local Content changed) and sets it back
+    // to "0". Runs by itself soon after the host sets the variable, and once after the
+    // host is given (for a value set before the scene was loaded).
+    Q_INVOKABLE void takeHostCommand();
 
     Q_INVOKABLE QStringList titles() const;
     Q_INVOKABLE QVariantMap entry(int i) const;
@@ -172,7 +174,10 @@ private:
     QUrl listUrl(const QString &name) const;
     QList<MenuRecord> websiteRecords() const;
 
+    void hostVariableSet(const QString &name);
+
     QPointer<QObject> host_;
+    QMetaObject::Connection hostVariables_;
     QVariantMap sites_;
     QUrl folder_;
     TMenuItemModel *items_;

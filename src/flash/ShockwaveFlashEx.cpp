@@ -81,6 +81,14 @@ void TMovieBridge::setPlaying(bool playing)
     emit playingChanged();
 }
 
+void TMovieBridge::setVariable(const QString &name, const QString &value)
+{
+    vars_->insert(name, value);
+    // The map tells only of changes made by the scene itself; the host's are told here.
+    if (attached_)
+        emit variableSet(name);
+}
+
 void TMovieBridge::detach()
 {
     attached_ = false;
@@ -259,7 +267,7 @@ void TShockwaveFlashEx::Stop()
 void TShockwaveFlashEx::SetVariable(const QString &name, const QString &value)
 {
     if (bridge_ && !name.isEmpty())
-        bridge_->variables()->insert(name, value);
+        bridge_->setVariable(name, value);
 }
 
 QString TShockwaveFlashEx::GetVariable(const QString &name) const

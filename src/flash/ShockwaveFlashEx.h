@@ -12,8 +12,10 @@ class QQmlPropertyMap;
 
 // What a scene sees of its host, as the context property "host":
 // - host.vars: the scene's variables, text values the host sets and reads by name
-//   (SetVariable, GetVariable); the scene polls its command variables at its frame rate
-//   and sets them back to their idle value;
+//   (SetVariable, GetVariable); the scene acts on a command variable once it is set and
+//   sets it back to its idle value;
+// - host.variableSet(name): the host has just set a variable; the scene reacts to it
+//   rather than looking at its variables on a clock;
 // - host.fsCommand(command, argument): a command from the scene to the host;
 // - host.playing: false once the host has stopped the scene (its clocks should halt).
 // Each load gets its own bridge; once the scene is unloaded its commands go nowhere.
@@ -27,6 +29,8 @@ public:
 
     QObject *vars() const;
     QQmlPropertyMap *variables() const { return vars_; }
+    // A variable set by the host: stored, then announced with variableSet.
+    void setVariable(const QString &name, const QString &value);
     bool playing() const { return playing_; }
     void setPlaying(bool playing);
     // Cuts the scene off: no more commands, clocks stopped.
@@ -37,6 +41,7 @@ public:
 signals:
     void command(const QString &command, const QString &argument);
     void playingChanged();
+    void variableSet(const QString &name);
 
 private:
     QQmlPropertyMap *vars_;

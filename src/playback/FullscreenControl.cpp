@@ -189,6 +189,7 @@ void TFullscreenControl::VideoMouseMove(QPoint at)
     // Repeated reports without movement do not count as activity.
     if (on_ && at != lastPointer_) {
         idleTicks_ = 0;
+        WakeRestCount();
         w_.fullscreenpan->show();
         w_.fullscreenpan->raise();
         SetVideoCursor(true);
@@ -210,7 +211,15 @@ void TFullscreenControl::IdleTick()
         w_.volume2->hide();
         idleTicks_ = 0;
         SetVideoCursor(false);
+        // Bar and pointer hidden: nothing to count until the pointer moves again.
+        w_.mousetimer->stop();
     }
+}
+
+void TFullscreenControl::WakeRestCount()
+{
+    if (on_ && !w_.mousetimer->isActive())
+        w_.mousetimer->start();
 }
 
 void TFullscreenControl::Image4MouseDown(QPoint at)
@@ -224,6 +233,7 @@ void TFullscreenControl::Image4MouseMove(QPoint at)
 {
     hooks_.resetButtonFrames();
     idleTicks_ = 0;
+    WakeRestCount();
     SetVideoCursor(true);
     // The grabbed point stays under the pointer.
     if (barDragging_)

@@ -65,7 +65,8 @@ public:
 
     // The pointer moved over the video, in the panel's terms.
     void VideoMouseMove(QPoint at);
-    // One tick of the pointer's rest: the fourth away from the bar hides it.
+    // One tick of the pointer's rest: the fourth away from the bar hides it, and the
+    // timer then rests too until the pointer moves.
     void IdleTick();
     // The floating bar's background: dragging moves the bar.
     void Image4MouseDown(QPoint at);
@@ -80,6 +81,8 @@ public:
 
 private:
     void EnterFullscreen();
+    // In fullscreen, the pointer moved: the timer counts its rest again.
+    void WakeRestCount();
     void LeaveFullscreen();
 
     FullscreenWidgets w_;

@@ -51,6 +51,10 @@ TMainForm::TMainForm(QWidget *parent)
     mousetimer->setObjectName(QStringLiteral("mousetimer"));
     mousetimer->setInterval(1000);
     connect(mousetimer, &QTimer::timeout, this, &TMainForm::mousetimerTimer);
+    // Every video of the player scene starts with a load of the scene (the media kind is
+    // set right after it, whichever way the video came).
+    connect(flvplayer, &TShockwaveFlashEx::readyStateChange, this, [this] { WakeStatusTimer(); },
+            Qt::QueuedConnection);
     BuildLayoutControllers();
 
     IdHTTP2 = new TPageClient(this);

@@ -52,6 +52,9 @@ public:
     void FormShow();
     void FormDestroy();
     void CheckVersion(int counter);
+    // The steps of the start that wait until the window is drawn: the file type, the
+    // version check.
+    void AfterShown();
     void LoadSettings();
     void SaveSettings();
     void SetTopmost(bool on);
@@ -186,6 +189,11 @@ public:
     void PlaybackEnded() override;
     void Timer2Timer();   // the player-scene bridge's tick
     void mousetimerTimer();
+    // Timer2 ticks only while there is something for it to do (an engine run, a video in
+    // the player scene, a layout asked for); this starts it when there is.
+    void WakeStatusTimer();
+    bool StatusTickNeeded() const;
+    void SetLayoutPending(bool on);
     void ShowLogWindow1Click();
 
     // --- controls

@@ -39,7 +39,7 @@ void TMainForm::BuildEngineDisplay()
     EngineDisplay::Callbacks callbacks;
     callbacks.core = [this] { return core(); };
     callbacks.optionsDialog = [] { return Forms().OptionsFrm; };
-    callbacks.setLayoutPending = [this](bool on) { skinLayout().setPending(on); };
+    callbacks.setLayoutPending = [this](bool on) { SetLayoutPending(on); };
     callbacks.layoutVideo = [this] { LayoutVideo(); };
     callbacks.applyVolume = [this] { SetVolume(volumeControl().level()); };
     callbacks.showPlaySymbol = [this](bool pauseSymbol) { ShowPlaySymbol(pauseSymbol); };
@@ -51,7 +51,11 @@ void TMainForm::BuildEngineDisplay()
     engineDisplay_ = std::make_unique<EngineDisplay>(widgets, std::move(callbacks));
 }
 
-void TMainForm::ShowEngineState() { engineDisplay_->ShowEngineState(); }
+void TMainForm::ShowEngineState()
+{
+    engineDisplay_->ShowEngineState();
+    WakeStatusTimer();
+}
 void TMainForm::ShowEnginePosition() { engineDisplay_->ShowEnginePosition(); }
 void TMainForm::ShowEngineProgress() { engineDisplay_->ShowEngineProgress(); }
 void TMainForm::RefreshEnginePosition() { engineDisplay_->RefreshEnginePosition(); }

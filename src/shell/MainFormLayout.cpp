@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QResizeEvent>
+#include <QTimer>
 
 void TMainForm::BuildLayoutControllers()
 {
@@ -203,6 +204,10 @@ void TMainForm::mousetimerTimer()
         UpdateAvailable = false;
     }
     fullscreenControl_->IdleTick();
+    // Outside fullscreen there is nothing more to count; in it the fullscreen control
+    // stops and starts the timer with the pointer's rest.
+    if (!fullscreenControl_->isOn())
+        mousetimer->stop();
 }
 
 // --- layout

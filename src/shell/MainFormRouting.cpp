@@ -34,17 +34,38 @@ void TMainForm::BuildRouter()
     callbacks.resetAspect = [this] { ResetAspect(); };
     callbacks.showPlaySymbol = [this](bool pauseSymbol) { ShowPlaySymbol(pauseSymbol); };
     callbacks.clearFlashPause = [this] { transportControl().Reset(); };
-    callbacks.setLayoutPending = [this](bool on) { skinLayout().setPending(on); };
+    callbacks.setLayoutPending = [this](bool on) { SetLayoutPending(on); };
     callbacks.hideMenuPlayer = [this] { HideMenuPlayer(); };
     router_ = std::make_unique<MediaRouter>(widgets, std::move(callbacks));
 }
 
 MediaKind TMainForm::mediaKind() const { return router_->mediaKind(); }
-void TMainForm::PlayMedia(const QString &address) { router_->PlayMedia(address); }
-void TMainForm::PlayOnEngine(const QString &address) { router_->PlayOnEngine(address); }
-void TMainForm::StartEngineRun(const QString &address) { router_->StartEngineRun(address); }
-void TMainForm::PlayDownloaded(const QString &address) { router_->PlayDownloaded(address); }
-void TMainForm::playFlv(QString address) { router_->playFlv(std::move(address)); }
+// Whatever starts to play, the status timer starts with it.
+void TMainForm::PlayMedia(const QString &address)
+{
+    router_->PlayMedia(address);
+    WakeStatusTimer();
+}
+void TMainForm::PlayOnEngine(const QString &address)
+{
+    router_->PlayOnEngine(address);
+    WakeStatusTimer();
+}
+void TMainForm::StartEngineRun(const QString &address)
+{
+    router_->StartEngineRun(address);
+    WakeStatusTimer();
+}
+void TMainForm::PlayDownloaded(const QString &address)
+{
+    router_->PlayDownloaded(address);
+    WakeStatusTimer();
+}
+void TMainForm::playFlv(QString address)
+{
+    router_->playFlv(std::move(address));
+    WakeStatusTimer();
+}
 void TMainForm::playSwf(const QString &address) { router_->playSwf(address); }
 QString TMainForm::FetchPage(const QString &url) { return router_->FetchPage(url); }
 SiteRequests TMainForm::SiteRequestsOfWindow() { return router_->Requests(); }

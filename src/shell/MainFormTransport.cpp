@@ -2,6 +2,7 @@
 // what they need from the rest of the window, and keeps the handlers' names as forwarders.
 #include "shell/MainForm.h"
 
+#include "engine/Core.h"
 #include "flash/ShockwaveFlashEx.h"
 #include "playback/MediaRouter.h"
 #include "playback/SkinImage.h"
@@ -10,6 +11,7 @@
 
 #include <QKeyEvent>
 #include <QLabel>
+#include <QTimer>
 
 void TMainForm::BuildTransport()
 {
@@ -43,7 +45,7 @@ void TMainForm::BuildTransport()
     transportHooks.toggleFullscreen = [this] { fullscreen1Click(); };
     transportHooks.arrangeSkin = [this] { ArrangeSkin(); };
     transportHooks.placeVolumeAndClose = [this] { PlaceVolumeAndClose(); };
-    transportHooks.requestLayout = [this] { skinLayout().setPending(true); };
+    transportHooks.requestLayout = [this] { SetLayoutPending(true); };
     transportHooks.videoArea = [this] { return QRect(3, 20, width() - 6, videoAreaHeight()); };
     transportHooks.loadMenu = [this] { LoadMenu(); };
     transportHooks.sendToEngine = sendToEngine;
@@ -110,4 +112,28 @@ void TMainForm::volumescrollMouseUp(int y) { volume_->volumescrollMouseUp(y); }
 void TMainForm::DrawVolumeKnob(int top) { volume_->DrawVolumeKnob(top); }
 
 // --- the player scene's tick
-void TMainForm::Timer2Timer() { playerScene_->Timer2Timer(); }
+void TMainForm::Timer2Timer()
+{
+    playerScene_->Timer2Timer();
+    // Nothing plays and nothing waits: the window rests until the next run or layout.
+    if (!StatusTickNeeded())
+        Timer2->stop();
+}
+
+bool TMainForm::StatusTickNeeded() const
+{
+    const Core *c = core();
+    return (c && c->EngineRunning()) || mediaKind() == MediaKind::Flv || (skinLayout_ && skinLayout_->isPending());
+}
+
+void TMainForm::WakeStatusTimer()
+{
+    if (Timer2 && !Timer2->isActive() && StatusTickNeeded())
+        Timer2->start();
+}
+
+void TMainForm::SetLayoutPending(bool on)
+{
+    skinLayout().setPending(on);
+    WakeStatusTimer();
+}

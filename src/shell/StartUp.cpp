@@ -1,5 +1,6 @@
 // The main window's create, show and destroy events: settings, list files, the version
-// check, the file type, and saving what the next start needs.
+// check, the file type, and saving what the next start needs. What the first drawn
+// window does not need (the version check, the file type) waits until it is drawn.
 #include "shell/MainForm.h"
 
 #include "downloads/DownloadSession.h"
@@ -31,8 +32,11 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSlider>
+#include <QEvent>
 #include <QTimer>
 #include <QWindow>
+
+#include <functional>
 
 namespace {
 const QString kMain = QStringLiteral("main");
@@ -73,6 +77,43 @@ bool parseVersion(const QString &body, int &version)
     version = body.toInt(&ok);
     return ok;
 }
+// Runs work once the window has been put on screen and drawn: at its first exposure, after
+// the drawing that exposure brings.
+class AfterFirstDraw : public QObject
+{
+public:
+    AfterFirstDraw(QWidget *window, std::function<void()> work)
+        : QObject(window)
+        , window_(window)
+        , work_(std::move(work))
+    {
+        QWindow *handle = window->windowHandle();
+        if (handle && !handle->isExposed())
+            handle->installEventFilter(this);
+        else
+            runSoon();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Expose && static_cast<QWindow *>(watched)->isExposed()) {
+            watched->removeEventFilter(this);
+            runSoon();
+        }
+        return false;
+    }
+
+private:
+    void runSoon()
+    {
+        QTimer::singleShot(0, window_, [work = work_] { work(); });
+        deleteLater();
+    }
+
+    QWidget *window_;
+    std::function<void()> work_;
+};
 } // namespace
 
 void TMainForm::FormCreate()
@@ -80,10 +121,16 @@ void TMainForm::FormCreate()
     DisableCoreDumps(); // before the settings with the password are read
     settings = std::make_unique<TIniFile>(SettingsFilePath());
     LoadSiteHosts(*settings);
-    const int counter = settings->ReadInteger(kMain, QStringLiteral("iniversion"), 0);
     PlayerMovieFile = WriteMovie(QStringLiteral(":/movies/player.qml"), DataFolder(), QStringLiteral("player.qml"));
     MenuMovieFile = WriteMovie(QStringLiteral(":/movies/menu.qml"), DataFolder(), QStringLiteral("menu.qml"));
-    CheckVersion(counter);
+}
+
+void TMainForm::AfterShown()
+{
+    RegisterPlaylistFileType(ProgramFolder());
+    CheckVersion(settings->ReadInteger(kMain, QStringLiteral("iniversion"), 0));
+    if (UpdateAvailable)
+        mousetimer->start();
 }
 
 void TMainForm::CheckVersion(int counter)
@@ -116,7 +163,6 @@ void TMainForm::FormShow()
     const QString data = DataFolder();
     reportWriteFailure(CreateCatalogueIfMissing(data + QStringLiteral("usertv.xml")));
     reportWriteFailure(CreateLocalContentIfMissing(data + QStringLiteral("harddisk.xml")));
-    RegisterPlaylistFileType(ProgramFolder());
     LoadSettings();
     reportWriteFailure(BuildPlaylistIndex(data));
     if (core())
@@ -127,8 +173,9 @@ void TMainForm::FormShow()
     ArrangeSkin();
     LayoutVideo();
     LoadMenu();
-    Timer2->start();
-    mousetimer->start();
+    // The timers rest until there is something for them to do.
+    WakeStatusTimer();
+    new AfterFirstDraw(this, [this] { AfterShown(); });
 
     if (!commandLineArgument.isEmpty()) {
         // Asked once the window is on screen, as the last step of the start. The path is

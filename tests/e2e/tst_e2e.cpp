@@ -236,7 +236,8 @@ void EndToEndTest::versionCheckSeesTheNewerVersion()
     ProgramFixture *program = startProgram(newer.port(), "iniversion=4\n");
     QVERIFY(program);
     TMainForm *main = program->main();
-    QCOMPARE(main->ServerVersion, 1800);
+    // Asked once the window is drawn.
+    QTRY_COMPARE_WITH_TIMEOUT(main->ServerVersion, 1800, kLong);
     QVERIFY(main->ServerVersion > TMainForm::OwnVersionNumber);
     QCOMPARE(TIniFile(program->programFolder() + QStringLiteral("vistrella.ini"))
                  .ReadInteger(QStringLiteral("main"), QStringLiteral("iniversion"), -1),

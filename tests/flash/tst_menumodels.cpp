@@ -774,15 +774,15 @@ void TestMenuModels::hostVariableReloadsLocalContentOnce()
     QTRY_COMPARE_WITH_TIMEOUT(nav->titles(), QStringList{"Remote clip"}, kLong);
     const int loads = nav->loadSerial();
 
-    nav->pollHost();  // nothing set
+    nav->takeHostCommand();  // nothing set
     QCOMPARE(nav->screen(), QStringLiteral("featured"));
     host->variables()->insert(QStringLiteral("CMDLoadHD"), QStringLiteral("1"));
-    nav->pollHost();
+    nav->takeHostCommand();
     QCOMPARE(nav->screen(), QStringLiteral("local"));
     QCOMPARE(nav->titles(), QStringList{"new.avi"});
     QCOMPARE(host->variables()->value(QStringLiteral("CMDLoadHD")).toString(), QStringLiteral("0"));
     for (int k = 0; k < 5; ++k)
-        nav->pollHost();
+        nav->takeHostCommand();
     QCOMPARE(nav->loadSerial(), loads + 1);
     nav->back();
     QCOMPARE(nav->screen(), QStringLiteral("home"));

@@ -194,6 +194,8 @@ private slots:
     void listFilesWithoutDataShowNoData();
     void keysNavigate();
     void cmdLoadHdReloadsLocalContentOnce();
+    void stillMenuRunsNoClock();
+    void stoppedMenuActsOnNoVariable();
     void lockMouseClickKeepsClicksFromMenu();
     void rightClickOpensPopupOverMenu();
     void stageFollowsTheControl_data();
@@ -1152,9 +1154,12 @@ void TestMenuScene::cmdLoadHdReloadsLocalContentOnce()
     QTRY_COMPARE_WITH_TIMEOUT(rootText("screen"), QStringLiteral("local"), kLong);
     QTRY_COMPARE_WITH_TIMEOUT(titles(), QStringList{"new.avi"}, kLong);
     QCOMPARE(control->GetVariable(QStringLiteral("CMDLoadHD")), QStringLiteral("0"));
-    const int frames = rootInt("frames");
-    QTRY_VERIFY_WITH_TIMEOUT(rootInt("frames") >= frames + 10, kLong);
-    QCOMPARE(rootInt("loadSerial"), loads + 1);  // once, not every frame
+    // Once: neither its own reset to "0" nor another variable set by the host reads it again.
+    control->SetVariable(QStringLiteral("fullscreen"), QStringLiteral("false"));
+    control->SetVariable(QStringLiteral("CMDLoadHD"), QStringLiteral("0"));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(rootInt("loadSerial"), loads + 1);
 
     // Again while Local Content is on show: read afresh.
     writeData(QStringLiteral("harddisk.xml"),
@@ -1168,6 +1173,64 @@ void TestMenuScene::cmdLoadHdReloadsLocalContentOnce()
     QTRY_COMPARE_WITH_TIMEOUT(rootText("screen"), QStringLiteral("home"), kLong);
 }
 
+static bool isA(const QObject *object, const char *className)
+{
+    for (const QMetaObject *meta = object->metaObject(); meta; meta = meta->superClass())
+        if (qstrcmp(meta->className(), className) == 0)
+            return true;
+    return false;
+}
+
+// The scene's timers and animations that are running now, each named by its class and
+// the object it sits in.
+static QStringList runningClocks(QObject *scene)
+{
+    QStringList running;
+    if (!scene)
+        return running;
+    for (QObject *object : scene->findChildren<QObject *>()) {
+        if ((isA(object, "QQmlTimer") || isA(object, "QQuickAbstractAnimation")) && object->property("running").toBool()) {
+            const QObject *in = object->parent();
+            running.append(QStringLiteral("%1 %2 in %3 %4")
+                               .arg(QLatin1String(object->metaObject()->className()), object->objectName(),
+                                    in ? QLatin1String(in->metaObject()->className()) : QLatin1String("-"),
+                                    in ? in->objectName() : QString()));
+        }
+    }
+    return running;
+}
+
+void TestMenuScene::stillMenuRunsNoClock()
+{
+    server->serve(kRequestPath, HttpResponse::text(projects({video("1", "Remote clip")})));
+    start();
+    QTRY_VERIFY_WITH_TIMEOUT(root()->property("settled").toBool(), kLong);
+    QVERIFY2(runningClocks(root()).isEmpty(), qPrintable(runningClocks(root()).join(QStringLiteral(", "))));
+    // After a list came in and its fade ended, the menu is still again.
+    openHomeEntry(0, QStringLiteral("featured"));
+    QTRY_COMPARE_WITH_TIMEOUT(titles(), QStringList{"Remote clip"}, kLong);
+    QTRY_VERIFY_WITH_TIMEOUT(root()->property("settled").toBool(), kLong);
+    QVERIFY2(runningClocks(root()).isEmpty(), qPrintable(runningClocks(root()).join(QStringLiteral(", "))));
+    // With no clock running, the host's variable is still seen.
+    writeData(QStringLiteral("harddisk.xml"), localContentFile({{"/v/still.avi", "", "still.avi"}}));
+    control->SetVariable(QStringLiteral("CMDLoadHD"), QStringLiteral("1"));
+    QTRY_COMPARE_WITH_TIMEOUT(titles(), QStringList{"still.avi"}, kLong);
+    QCOMPARE(control->GetVariable(QStringLiteral("CMDLoadHD")), QStringLiteral("0"));
+}
+
+void TestMenuScene::stoppedMenuActsOnNoVariable()
+{
+    start();
+    const int loads = rootInt("loadSerial");
+    control->Stop();
+    control->SetVariable(QStringLiteral("CMDLoadHD"), QStringLiteral("1"));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(rootText("screen"), QStringLiteral("home"));
+    QCOMPARE(rootInt("loadSerial"), loads);
+    QCOMPARE(control->GetVariable(QStringLiteral("CMDLoadHD")), QStringLiteral("1"));
+}
+
 void TestMenuScene::lockMouseClickKeepsClicksFromMenu()
 {
     server->serve(kRequestPath, HttpResponse::text(projects({video("1", "Clip")})));
@@ -1176,8 +1239,7 @@ void TestMenuScene::lockMouseClickKeepsClicksFromMenu()
     control->setLockMouseClick(true);
     click(need(QStringLiteral("home_0")));
     QCOMPARE(clicks.count(), 1);
-    const int frames = rootInt("frames");
-    QTRY_VERIFY_WITH_TIMEOUT(rootInt("frames") >= frames + 10, kLong);
+    QCoreApplication::processEvents();
     QCOMPARE(rootText("screen"), QStringLiteral("home"));
     QCOMPARE(server->requestCount(), 0);
 
@@ -1185,6 +1247,9 @@ void TestMenuScene::lockMouseClickKeepsClicksFromMenu()
     click(need(QStringLiteral("home_0")));
     QCOMPARE(clicks.count(), 2);
     QTRY_COMPARE_WITH_TIMEOUT(titles(), QStringList{"Clip"}, kLong);
+    // The locked click asked for nothing: the one request to the service is the unlocked
+    // click's.
+    QCOMPARE(requestsTo(kRequestPath).size(), 1);
 }
 
 void TestMenuScene::rightClickOpensPopupOverMenu()

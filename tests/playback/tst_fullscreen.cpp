@@ -180,8 +180,8 @@ private slots:
         TMainForm *w = program.main();
         startPlaying(program, TestMedia::LongVideoTwoAudio());
         w->SetFullscreen(true);
-        // The ticks are counted here, one by one.
-        w->mousetimer->stop();
+        // The ticks are counted here, one by one: the timer never comes round by itself.
+        w->mousetimer->setInterval(24 * 3600 * 1000);
         QTest::mouseMove(w->engineSurface, QPoint(40, 40));
         QTRY_VERIFY_WITH_TIMEOUT(w->fullscreenpan->isVisible(), kLong);
         QCOMPARE(w->videopanel->cursor().shape(), Qt::ArrowCursor);
@@ -196,11 +196,14 @@ private slots:
         QVERIFY(w->volume2->isHidden());
         QCOMPARE(w->videopanel->cursor().shape(), Qt::BlankCursor);
         QCOMPARE(w->engineSurface->cursor().shape(), Qt::BlankCursor);
+        // Bar and pointer hidden, the timer rests until the pointer moves.
+        QVERIFY(!w->mousetimer->isActive());
         // A report without movement is no activity.
         w->VideoMouseMove(w->fullscreenControl().lastPointer());
         QVERIFY(w->fullscreenpan->isHidden());
         QTest::mouseMove(w->engineSurface, QPoint(60, 45));
         QTRY_VERIFY_WITH_TIMEOUT(w->fullscreenpan->isVisible(), kLong);
+        QVERIFY(w->mousetimer->isActive());
         QCOMPARE(w->videopanel->cursor().shape(), Qt::ArrowCursor);
         QCOMPARE(w->fullscreenControl().idleTicks(), 0);
         // Moving over the bar keeps it up.
@@ -330,7 +333,7 @@ private slots:
         chooseDisplay(0);
         startPlaying(program, TestMedia::LongVideoTwoAudio());
         w->SetFullscreen(true);
-        w->mousetimer->stop();   // the ticks are counted here
+        w->mousetimer->setInterval(24 * 3600 * 1000);   // the ticks are counted here
         QTRY_VERIFY_WITH_TIMEOUT(w->fullscreenpan->isVisible(), kLong);
         const QPoint onBar = w->fullscreenpan->geometry().center();
         QCursor::setPos(onBar);

@@ -279,8 +279,12 @@ private slots:
         QCOMPARE(f.control->idleTicks(), 0);
 
         f.control->SetFullscreen(true);
-        f.mousetimer.stop();   // the ticks are counted here
+        // The ticks are counted here: the timer runs, but never comes round by itself.
+        f.mousetimer.setInterval(24 * 3600 * 1000);
+        f.mousetimer.stop();
         f.control->VideoMouseMove(QPoint(40, 40));
+        // A movement starts the count of the pointer's rest.
+        QVERIFY(f.mousetimer.isActive());
         QCOMPARE(f.w.videopanel->cursor().shape(), Qt::ArrowCursor);
         // The bar's volume pop-up, away from the pointer as well.
         f.w.volume2->move(600, 300);
@@ -294,12 +298,15 @@ private slots:
         QVERIFY(f.w.volume2->isHidden());
         QCOMPARE(f.w.videopanel->cursor().shape(), Qt::BlankCursor);
         QCOMPARE(f.surface->cursor().shape(), Qt::BlankCursor);
+        // All hidden: the timer rests until the pointer moves.
+        QVERIFY(!f.mousetimer.isActive());
         // A report without movement is no activity; a movement is.
         f.control->VideoMouseMove(QPoint(40, 40));
         QVERIFY(f.w.fullscreenpan->isHidden());
         f.control->IdleTick();
         f.control->VideoMouseMove(QPoint(41, 40));
         QVERIFY(f.w.fullscreenpan->isVisible());
+        QVERIFY(f.mousetimer.isActive());
         QCOMPARE(f.control->idleTicks(), 0);
         QCOMPARE(f.w.videopanel->cursor().shape(), Qt::ArrowCursor);
         // The pointer resting on the bar keeps it.

@@ -106,6 +106,8 @@ private slots:
     void endIsRecognisedAfterSeeksAndPauses();
     void volumeZeroMutes();
     void stopClosesAndNeverEnds();
+    void idleSceneRunsNoClockYetTakesCommands();
+    void playurlStartsTheFrameClock();
     void loadedPercentGrowsOnASlowServer_data();
     void loadedPercentGrowsOnASlowServer();
     void unplayableAddressIsReportedOnce_data();
@@ -121,6 +123,7 @@ private:
     double playerPosition() const { return mediaPlayer()->property("position").toDouble() / 1000; }
     int endCount() const;
     void waitFrames(int frames);
+    bool frameClockRuns() const;
     void waitUntilPlayingPast(double seconds);
     QString serve(const QString &path, const QString &file, const QByteArray &type);
     double colouredShare() const;
@@ -195,14 +198,19 @@ int TestPlayerScene::endCount() const
     return count;
 }
 
-// Lets the scene run at least `frames` frames: each one clears a command variable that
-// has no effect here.
+// Lets the scene's frame clock run at least `frames` frames (it runs while a stream is
+// open).
 void TestPlayerScene::waitFrames(int frames)
 {
-    for (int i = 0; i < frames; ++i) {
-        set(QStringLiteral("cmdauto"), QStringLiteral("1"));
-        QTRY_COMPARE_WITH_TIMEOUT(var(QStringLiteral("cmdauto")), QString(), kLong);
-    }
+    QVERIFY(frameClockRuns());
+    const int from = scene()->property("frames").toInt();
+    QTRY_VERIFY_WITH_TIMEOUT(scene()->property("frames").toInt() >= from + frames, kLong);
+}
+
+bool TestPlayerScene::frameClockRuns() const
+{
+    QObject *clock = scene() ? scene()->findChild<QObject *>(QStringLiteral("frameClock")) : nullptr;
+    return clock && clock->property("running").toBool();
 }
 
 void TestPlayerScene::waitUntilPlayingPast(double seconds)
@@ -330,7 +338,6 @@ void TestPlayerScene::clicksOpenAndCloseFullscreen()
     // Outside the picture (the bands beside the 4:3 area) nothing happens.
     QTest::mouseClick(control, Qt::LeftButton, {}, QPoint(3, middle.y()));
     QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() * 2);
-    waitFrames(3);
     QCOMPARE(commands->size(), 2);
 
     // The host's own state decides: switched to fullscreen by the host, the next click
@@ -359,7 +366,6 @@ void TestPlayerScene::doubleClickSwitchesOnce()
     QCOMPARE(commands->at(0), (QList<QVariant>{QStringLiteral("openfs"), QStringLiteral("true")}));
     // Well past the double-click interval: still the one command.
     QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() * 2);
-    waitFrames(3);
     QCOMPARE(commands->size(), 1);
     QTest::mouseDClick(control, Qt::LeftButton, {}, at);
     QTRY_COMPARE_WITH_TIMEOUT(commands->size(), 2, kLong);
@@ -627,10 +633,64 @@ void TestPlayerScene::stopClosesAndNeverEnds()
     QVERIFY(!scene()->property("hasPlayed").toBool());
     QTRY_COMPARE_WITH_TIMEOUT(mediaPlayer()->property("source").toUrl(), QUrl(), kLong);
     const QString fields = var(QStringLiteral("controls.timelbl.text"));
-    // Well past where the media would have ended.
-    waitFrames(48);
+    // With the stream closed the scene's clock stands still.
+    QTRY_VERIFY_WITH_TIMEOUT(!frameClockRuns(), kLong);
+    // Well past where the media would have ended: nothing is said.
+    QVERIFY(!commands->wait(4000));
     QCOMPARE(endCount(), 0);
     QCOMPARE(var(QStringLiteral("controls.timelbl.text")), fields);
+    // Commands are still taken while it stands still.
+    set(QStringLiteral("cmdsn"), QStringLiteral("1"));
+    QTRY_COMPARE_WITH_TIMEOUT(scene()->property("fitMode").toString(), QStringLiteral("16:9"), kLong);
+    QCOMPARE(var(QStringLiteral("cmdsn")), QString());
+    QVERIFY(!frameClockRuns());
+}
+
+// Loaded without an address the scene runs no clock at all, yet every command the host
+// sets is taken at once and set back to its idle value; an address then starts the
+// frame clock.
+void TestPlayerScene::idleSceneRunsNoClockYetTakesCommands()
+{
+    load(QString());
+    QObject *audio = mediaPlayer()->property("audioOutput").value<QObject *>();
+    QVERIFY(audio);
+    QVERIFY(!frameClockRuns());
+    QObject *commandsTimer = scene()->findChild<QObject *>(QStringLiteral("hostCommands"));
+    QVERIFY(commandsTimer);
+    QTRY_VERIFY_WITH_TIMEOUT(!commandsTimer->property("running").toBool(), kLong);
+
+    set(QStringLiteral("cmdSetVol"), QStringLiteral("40"));
+    set(QStringLiteral("cmdft"), QStringLiteral("1"));
+    set(QStringLiteral("cmdPause"), QStringLiteral("1"));
+    QTRY_COMPARE_WITH_TIMEOUT(var(QStringLiteral("cmdPause")), QStringLiteral("0"), kLong);
+    QCOMPARE(var(QStringLiteral("cmdSetVol")), QString());
+    QCOMPARE(var(QStringLiteral("cmdft")), QString());
+    QVERIFY(qAbs(audio->property("volume").toDouble() - 0.40) < 0.001);
+    QCOMPARE(scene()->property("fitMode").toString(), QStringLiteral("4:3"));
+    QVERIFY(scene()->property("paused").toBool());
+    QVERIFY(!frameClockRuns());
+    QVERIFY(!commandsTimer->property("running").toBool());
+    QCOMPARE(commands->size(), 0);
+
+    // A stopped scene takes nothing.
+    control->Stop();
+    set(QStringLiteral("cmdauto"), QStringLiteral("1"));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(var(QStringLiteral("cmdauto")), QStringLiteral("1"));
+    QCOMPARE(scene()->property("fitMode").toString(), QStringLiteral("4:3"));
+}
+
+void TestPlayerScene::playurlStartsTheFrameClock()
+{
+    load(QString());
+    QVERIFY(!frameClockRuns());
+    const QString address = serve(QStringLiteral("/clip.flv"), IndexedFlv(), "video/x-flv");
+    set(QStringLiteral("playurl"), address);
+    QTRY_VERIFY_WITH_TIMEOUT(frameClockRuns(), kLong);
+    waitUntilPlayingPast(0.5);
+    QTRY_VERIFY_WITH_TIMEOUT(var(QStringLiteral("controls.timelbl.text")).startsWith(QStringLiteral("0:00:0")), kLong);
+    QCOMPARE(var(QStringLiteral("playurl")), QString());
 }
 
 void TestPlayerScene::loadedPercentGrowsOnASlowServer_data()
@@ -713,7 +773,9 @@ void TestPlayerScene::unplayableAddressIsReportedOnce()
     QCOMPARE(commands->at(0).at(0).toString(), QStringLiteral("error"));
     const QString said = commands->at(0).at(1).toString();
     QVERIFY2(said.startsWith(reason), qPrintable(said));
-    waitFrames(24);
+    // Once said, the scene has nothing left to watch.
+    QTRY_VERIFY_WITH_TIMEOUT(!frameClockRuns(), kLong);
+    QVERIFY(!commands->wait(2000));
     QCOMPARE(commands->size(), 1);
     QCOMPARE(endCount(), 0);
     if (what == QLatin1String("text"))

@@ -22,6 +22,31 @@
 namespace {
 constexpr int kLong = 30000;
 
+bool isA(const QObject *object, const char *className)
+{
+    for (const QMetaObject *meta = object->metaObject(); meta; meta = meta->superClass())
+        if (qstrcmp(meta->className(), className) == 0)
+            return true;
+    return false;
+}
+
+// A scene's timers and animations that are running now, each named by its class and the
+// object it sits in.
+QStringList runningClocks(QObject *scene)
+{
+    QStringList running;
+    for (QObject *object : scene->findChildren<QObject *>()) {
+        if ((isA(object, "QQmlTimer") || isA(object, "QQuickAbstractAnimation")) && object->property("running").toBool()) {
+            const QObject *in = object->parent();
+            running.append(QStringLiteral("%1 %2 in %3 %4")
+                               .arg(QLatin1String(object->metaObject()->className()), object->objectName(),
+                                    in ? QLatin1String(in->metaObject()->className()) : QLatin1String("-"),
+                                    in ? in->objectName() : QString()));
+        }
+    }
+    return running;
+}
+
 } // namespace
 
 class RoutingTest : public QObject
@@ -176,6 +201,45 @@ private slots:
         QCOMPARE(main->playbutton->pixmap().toImage(), main->playholder->pixmap().toImage());
     }
 
+    // The window's timers tick only while something plays: none at rest with the menu,
+    // the status timer during an engine run and while the player scene plays, none again
+    // once stopped. The menu scene runs no clock of its own meanwhile.
+    void timersRunOnlyWhileSomethingPlays()
+    {
+        BoxRecorder boxes;
+        ProgramFixture program;
+        TMainForm *main = program.main();
+        QTRY_VERIFY_WITH_TIMEOUT(!main->Timer2->isActive(), kLong);
+        QVERIFY(!main->mousetimer->isActive());
+        QVERIFY(main->Player->scene());
+        // Once the menu's fade-in is over.
+        QTRY_VERIFY_WITH_TIMEOUT(runningClocks(main->Player->scene()).isEmpty(), kLong);
+
+        main->PlayMedia(TestMedia::LongVideoTwoAudio());
+        QTRY_COMPARE_WITH_TIMEOUT(program.core()->engineState, esPlaying, kLong);
+        QVERIFY(main->Timer2->isActive());
+        // The position display follows the engine.
+        QSignalSpy ticks(main->Timer2, &QTimer::timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(ticks.count() >= 2, kLong);
+        QVERIFY(!main->mousetimer->isActive());
+        main->Button2Click();
+        QTRY_VERIFY_WITH_TIMEOUT(!main->Timer2->isActive(), kLong);
+        QVERIFY(!program.core()->EngineRunning());
+
+        main->playFlv(TestMedia::ShortVideo());
+        QVERIFY(main->Timer2->isActive());
+        QQuickItem *stage = main->flvplayer->scene();
+        QVERIFY(stage);
+        QTRY_COMPARE_WITH_TIMEOUT(stage->property("playStatus").toString(), QStringLiteral("playing"), kLong);
+        QTRY_VERIFY_WITH_TIMEOUT(main->time->text().contains(QLatin1Char('/')), kLong);
+        main->Button2Click();
+        QTRY_VERIFY_WITH_TIMEOUT(!main->Timer2->isActive(), kLong);
+        // The scene stays loaded with its stream closed, and its clock stands still.
+        QObject *clock = stage->findChild<QObject *>(QStringLiteral("frameClock"));
+        QVERIFY(clock);
+        QTRY_VERIFY_WITH_TIMEOUT(!clock->property("running").toBool(), kLong);
+    }
+
     // An engine route while the player scene plays: the scene goes quiet and away.
     void theEngineRouteHidesAndStopsThePlayerScene()
     {
@@ -231,8 +295,11 @@ private slots:
         QVERIFY(main->Player->isVisible());
         QCOMPARE(main->Player->Movie(), main->MenuMovieFile);
         QCOMPARE(main->playbutton->pixmap().toImage(), main->playholder->pixmap().toImage());
-        QSignalSpy ticks(main->Timer2, &QTimer::timeout);
-        QTRY_VERIFY_WITH_TIMEOUT(ticks.count() >= 2, kLong);
+        // Nothing plays any more: the status timer comes to rest, and its tick would leave
+        // the status as it is.
+        QTRY_VERIFY_WITH_TIMEOUT(!main->Timer2->isActive(), kLong);
+        main->Timer2Timer();
+        main->Timer2Timer();
         QCOMPARE(main->time->text(), QStringLiteral("Error!"));
         // The next video clears the failure.
         main->playFlv(TestMedia::ShortVideo());

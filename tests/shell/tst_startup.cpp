@@ -30,6 +30,14 @@
 
 namespace {
 
+// The page client's transfer time-out and more: a start's late steps may wait for it.
+constexpr int kStart = 90000;
+
+int startCounter(const QString &folder)
+{
+    return TIniFile(folder + QStringLiteral("/vistrella.ini")).ReadInteger(QStringLiteral("main"), QStringLiteral("iniversion"), -1);
+}
+
 const QString kOffline = QStringLiteral("Vistrella failed to start online! Please check your internet connection!");
 
 } // namespace
@@ -48,8 +56,8 @@ private slots:
         BoxRecorder boxes;
         ProgramFixture program({true, folder.path(), QString()});
 
-        TIniFile ini(folder.path() + QStringLiteral("/vistrella.ini"));
-        QCOMPARE(ini.ReadInteger(QStringLiteral("main"), QStringLiteral("iniversion"), -1), 1);
+        // The counter is counted once the window is drawn.
+        QTRY_COMPARE_WITH_TIMEOUT(startCounter(folder.path()), 1, kStart);
         QCOMPARE(service.requestCount(), 0);
         QVERIFY(boxes.texts.isEmpty());
 
@@ -84,7 +92,8 @@ private slots:
         QCOMPARE(ReadFile(data + QStringLiteral("playlists.xml")),
                  QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<playlists>\r\n</playlists>\r\n"));
 
-        // The playlist file type is registered in the user's data folder.
+        // The playlist file type is registered in the user's data folder (after the window
+        // was drawn, with the counter).
         const QString desktop = QString::fromUtf8(
             ReadFile(program.programFolder() + QStringLiteral("user-data/applications/vistrella.desktop")));
         QVERIFY(desktop.contains(QStringLiteral("MimeType=application/x-vistrellalist;")));
@@ -125,10 +134,13 @@ private slots:
         BoxRecorder boxes;
         ProgramFixture program({true, folder.path(), QString()});
 
-        QCOMPARE(service.requestCount(), 1);
+        // Asked after the window is on show, never before.
+        QVERIFY(program.main()->isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(service.requestCount(), 1, kStart);
         QCOMPARE(service.requests().first().path, QStringLiteral("/version.txt"));
-        TIniFile ini(folder.path() + QStringLiteral("/vistrella.ini"));
-        QCOMPARE(ini.ReadInteger(QStringLiteral("main"), QStringLiteral("iniversion"), -1), counterAfter);
+        if (offlineMessage)
+            QTRY_VERIFY_WITH_TIMEOUT(boxes.texts.contains(kOffline), kStart);
+        QTRY_COMPARE_WITH_TIMEOUT(startCounter(folder.path()), counterAfter, kStart);
         QCOMPARE(boxes.texts.contains(kOffline), offlineMessage);
         if (update) {
             // The notice appears about a second after start, once.
@@ -150,10 +162,12 @@ private slots:
                   ("[hosts]\nserviceRoot=" + service.url(QString())).toUtf8() + "\n"));
         BoxRecorder boxes;
         QList<int> counters;
+        const QList<int> expected{1, 2, 3, 4, 0, 1};
         for (int start = 0; start < 6; ++start) {
             ProgramFixture program({true, folder.path(), QString()});
-            counters.append(TIniFile(folder.path() + QStringLiteral("/vistrella.ini"))
-                                .ReadInteger(QStringLiteral("main"), QStringLiteral("iniversion"), -1));
+            // Counted once the window is drawn; the fifth start asks the service first.
+            QTRY_COMPARE_WITH_TIMEOUT(startCounter(folder.path()), expected.at(start), kStart);
+            counters.append(startCounter(folder.path()));
         }
         QCOMPARE(counters, (QList<int>{1, 2, 3, 4, 0, 1}));
         QCOMPARE(service.requestCount(), 1);
@@ -172,11 +186,9 @@ private slots:
                   QStringLiteral("[main]\niniversion=7\n[hosts]\nserviceRoot=http://127.0.0.1:%1\n").arg(port).toUtf8()));
         BoxRecorder boxes;
         ProgramFixture program({true, folder.path(), QString()});
-        QCOMPARE(boxes.texts, QStringList{kOffline});
-        QCOMPARE(TIniFile(folder.path() + QStringLiteral("/vistrella.ini"))
-                     .ReadInteger(QStringLiteral("main"), QStringLiteral("iniversion"), -1),
-                 7);
         QVERIFY(program.main()->isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.texts, QStringList{kOffline}, kStart);
+        QCOMPARE(startCounter(folder.path()), 7);
     }
 
     void aServiceThatNeverAnswersEndsInTheMessage()
@@ -189,11 +201,9 @@ private slots:
                   ("[main]\niniversion=4\n[hosts]\nserviceRoot=" + service.url(QString())).toUtf8() + "\n"));
         BoxRecorder boxes;
         ProgramFixture program({true, folder.path(), QString()});
-        QCOMPARE(boxes.texts, QStringList{kOffline});
-        QCOMPARE(TIniFile(folder.path() + QStringLiteral("/vistrella.ini"))
-                     .ReadInteger(QStringLiteral("main"), QStringLiteral("iniversion"), -1),
-                 4);
         QVERIFY(program.main()->isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.texts, QStringList{kOffline}, kStart);
+        QCOMPARE(startCounter(folder.path()), 4);
     }
 
     void existingListsAreNeverRewritten()
@@ -362,7 +372,8 @@ private slots:
             FileSizeLimit limit(512 * 1024);
             QVERIFY(limit.active());
             ProgramFixture program({true, folder.path(), QString()});
-            QCOMPARE(boxes.texts.size(), 1);
+            // The counter is written once the window is drawn.
+            QTRY_COMPARE_WITH_TIMEOUT(boxes.texts.size(), 1, kStart);
             QVERIFY2(boxes.texts.first().startsWith(QStringLiteral("Unable to write to "))
                          && boxes.texts.first().contains(QStringLiteral("vistrella.ini"))
                          && boxes.texts.first().contains(QStringLiteral("too large"), Qt::CaseInsensitive),
@@ -437,6 +448,8 @@ private slots:
             ProgramFixture program({true, folder.path(), QString()});
             // A folder where the settings file should be: no write can replace it.
             const QString ini = folder.path() + QStringLiteral("/vistrella.ini");
+            // Written first by the start counter, once the window is drawn.
+            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(ini), kStart);
             QVERIFY(QFile::remove(ini));
             QVERIFY(QDir().mkdir(ini));
         }
