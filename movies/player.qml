@@ -81,6 +81,18 @@ Rectangle {
         fillMode: stage.fitMode === "auto" ? VideoOutput.PreserveAspectFit : VideoOutput.Stretch
     }
 
+    // The video output draws only through a graphics API; with the software scene graph
+    // its frames are drawn here, on the output's picture.
+    SoftwareVideoView {
+        objectName: "softwareVideo"
+        output: video
+        visible: GraphicsInfo.api === GraphicsInfo.Software
+        x: video.x + video.contentRect.x
+        y: video.y + video.contentRect.y
+        width: video.contentRect.width
+        height: video.contentRect.height
+    }
+
     // A click on the picture switches fullscreen; so does a double click anywhere on the
     // stage, once, as on the engine's picture. A click waits to see whether it is the
     // first of a double click.

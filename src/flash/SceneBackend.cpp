@@ -90,12 +90,17 @@ GraphicsFacts ProbeGraphics()
     return facts;
 }
 
+void SetSceneBackend(SceneBackend backend)
+{
+    QQuickWindow::setGraphicsApi(backend == SceneBackend::Software ? QSGRendererInterface::Software
+                                                                   : QSGRendererInterface::OpenGL);
+}
+
 SceneBackend ApplySceneBackend(const TIniFile &settings)
 {
     const QString setting =
         settings.ReadString(QStringLiteral("main"), QLatin1String(kSceneBackendKey), QStringLiteral("auto"));
     const SceneBackend backend = ChooseSceneBackend(setting, ProbeGraphics());
-    QQuickWindow::setGraphicsApi(backend == SceneBackend::Software ? QSGRendererInterface::Software
-                                                                   : QSGRendererInterface::OpenGL);
+    SetSceneBackend(backend);
     return backend;
 }

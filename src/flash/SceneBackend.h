@@ -41,6 +41,9 @@ SceneBackend ChooseSceneBackend(const QString &setting, const GraphicsFacts &fac
 // The facts of this machine and display (call it once the application object exists).
 GraphicsFacts ProbeGraphics();
 
+// Sets the backend for every scene to come.
+void SetSceneBackend(SceneBackend backend);
+
 // Reads the setting, probes the machine and sets the backend for every scene to come.
 // Returns the backend chosen.
 SceneBackend ApplySceneBackend(const TIniFile &settings);
