@@ -42,8 +42,9 @@ Rectangle {
     // ------------------------------------------------------------ the picture
 
     // The picture's own shape once it is known (0 before, and for sound only).
-    readonly property real pictureRatio: video.sourceRect.width > 0 && video.sourceRect.height > 0
-                                         ? video.sourceRect.width / video.sourceRect.height : 0
+    readonly property rect pictureRect: softwareDrawn ? softwareVideo.sourceRect : video.sourceRect
+    readonly property real pictureRatio: pictureRect.width > 0 && pictureRect.height > 0
+                                         ? pictureRect.width / pictureRect.height : 0
     readonly property rect videoRect: fitRect(fitMode, width, height, pictureRatio)
 
     // Automatic fills the stage as far as the picture's own shape allows, as the engine's
@@ -81,16 +82,19 @@ Rectangle {
         fillMode: stage.fitMode === "auto" ? VideoOutput.PreserveAspectFit : VideoOutput.Stretch
     }
 
-    // The video output draws only through a graphics API; with the software scene graph
-    // its frames are drawn here, on the output's picture.
+    // The video output draws only through a graphics API; where the scene graph draws in
+    // software, the player's frames go to this view instead, over the same area.
+    readonly property bool softwareDrawn: GraphicsInfo.api === GraphicsInfo.Software
+
     SoftwareVideoView {
+        id: softwareVideo
         objectName: "softwareVideo"
-        output: video
-        visible: GraphicsInfo.api === GraphicsInfo.Software
-        x: video.x + video.contentRect.x
-        y: video.y + video.contentRect.y
-        width: video.contentRect.width
-        height: video.contentRect.height
+        visible: stage.softwareDrawn
+        x: video.x
+        y: video.y
+        width: video.width
+        height: video.height
+        preserveAspect: video.fillMode === VideoOutput.PreserveAspectFit
     }
 
     // A click on the picture switches fullscreen; so does a double click anywhere on the
@@ -186,7 +190,7 @@ Rectangle {
     MediaPlayer {
         id: player
         objectName: "mediaPlayer"
-        videoOutput: video
+        videoOutput: stage.softwareDrawn ? softwareVideo : video
         audioOutput: AudioOutput {
             id: sound
             volume: 1

@@ -10,16 +10,44 @@
 
 namespace {
 
-// BT.601 video range to RGB in 16.16 fixed point.
-inline QRgb yuvToRgb(int y, int u, int v)
+// BT.601 video range to RGB in 16.16 fixed point, by tables: each frame runs this for every
+// pixel, so a pixel costs a few table reads and adds, two pixels sharing their chroma terms.
+struct YuvTables
 {
-    const int c = (y - 16) * 76309;
-    const int d = u - 128;
-    const int e = v - 128;
-    const int r = (c + 104597 * e + 32768) >> 16;
-    const int g = (c - 25675 * d - 53279 * e + 32768) >> 16;
-    const int b = (c + 132201 * d + 32768) >> 16;
-    return qRgb(std::clamp(r, 0, 255), std::clamp(g, 0, 255), std::clamp(b, 0, 255));
+    int luma[256];
+    int redV[256];
+    int greenU[256];
+    int greenV[256];
+    int blueU[256];
+    // The clamp to 0..255 of a result from -kClampLow to 511 + kClampLow.
+    static constexpr int kClampLow = 320;
+    uchar clamp[256 + 2 * kClampLow + 256];
+
+    YuvTables()
+    {
+        for (int i = 0; i < 256; ++i) {
+            luma[i] = (i - 16) * 76309 + 32768;
+            redV[i] = 104597 * (i - 128);
+            greenU[i] = -25675 * (i - 128);
+            greenV[i] = -53279 * (i - 128);
+            blueU[i] = 132201 * (i - 128);
+        }
+        for (int i = 0; i < int(sizeof clamp); ++i)
+            clamp[i] = uchar(std::clamp(i - kClampLow, 0, 255));
+    }
+
+    inline QRgb pixel(int y, int r, int g, int b) const
+    {
+        const int l = luma[y];
+        const uchar *c = clamp + kClampLow;
+        return 0xff000000u | (uint(c[(l + r) >> 16]) << 16) | (uint(c[(l + g) >> 16]) << 8) | uint(c[(l + b) >> 16]);
+    }
+};
+
+const YuvTables &yuvTables()
+{
+    static const YuvTables tables;
+    return tables;
 }
 
 // Chroma planes: uPlane/vPlane with their row length and the step between samples
@@ -30,15 +58,22 @@ QImage convert420(int width, int height, const uchar *yPlane, int yStride, const
     QImage image(width, height, QImage::Format_RGB32);
     if (image.isNull())
         return image;
+    const YuvTables &t = yuvTables();
     for (int row = 0; row < height; ++row) {
         const uchar *ys = yPlane + row * yStride;
         const uchar *us = uPlane + (row / 2) * cStride;
         const uchar *vs = vPlane + (row / 2) * cStride;
         auto *out = reinterpret_cast<QRgb *>(image.scanLine(row));
-        for (int col = 0; col < width; ++col) {
-            const int c = (col / 2) * cStep;
-            out[col] = yuvToRgb(ys[col], us[c], vs[c]);
+        int col = 0;
+        for (; col + 1 < width; col += 2, us += cStep, vs += cStep) {
+            const int r = t.redV[*vs];
+            const int g = t.greenU[*us] + t.greenV[*vs];
+            const int b = t.blueU[*us];
+            out[col] = t.pixel(ys[col], r, g, b);
+            out[col + 1] = t.pixel(ys[col + 1], r, g, b);
         }
+        if (col < width)
+            out[col] = t.pixel(ys[col], t.redV[*vs], t.greenU[*us] + t.greenV[*vs], t.blueU[*us]);
     }
     return image;
 }
@@ -47,21 +82,19 @@ QImage convert420(int width, int height, const uchar *yPlane, int yStride, const
 
 TSoftwareVideoView::TSoftwareVideoView(QQuickItem *parent)
     : QQuickItem(parent)
+    , sink_(new QVideoSink(this))
 {
     setFlag(ItemHasContents, true);
+    connect(sink_, &QVideoSink::videoFrameChanged, this, &TSoftwareVideoView::takeFrame);
 }
 
-void TSoftwareVideoView::setOutput(QObject *output)
+void TSoftwareVideoView::setPreserveAspect(bool on)
 {
-    if (output_ == output)
+    if (preserveAspect_ == on)
         return;
-    if (sink_)
-        disconnect(sink_, nullptr, this, nullptr);
-    output_ = output;
-    sink_ = output ? qobject_cast<QVideoSink *>(output->property("videoSink").value<QObject *>()) : nullptr;
-    if (sink_)
-        connect(sink_, &QVideoSink::videoFrameChanged, this, &TSoftwareVideoView::takeFrame);
-    emit outputChanged();
+    preserveAspect_ = on;
+    emit preserveAspectChanged();
+    update();
 }
 
 void TSoftwareVideoView::takeFrame(const QVideoFrame &frame)
@@ -69,6 +102,11 @@ void TSoftwareVideoView::takeFrame(const QVideoFrame &frame)
     // Only remembered here (a shared reference); converted when the scene is drawn.
     pending_ = frame;
     fresh_ = true;
+    const QSize size = frame.isValid() ? frame.size() : QSize();
+    if (size != frameSize_ && !size.isEmpty()) {
+        frameSize_ = size;
+        emit sourceRectChanged();
+    }
     if (isVisible())
         update();
 }
@@ -127,7 +165,14 @@ QSGNode *TSoftwareVideoView::updatePaintNode(QSGNode *old, UpdatePaintNodeData *
             QMetaObject::invokeMethod(this, &TSoftwareVideoView::framesDrawnChanged, Qt::QueuedConnection);
         }
     }
-    if (node)
-        node->setRect(boundingRect());
+    if (node) {
+        QRectF area = boundingRect();
+        if (preserveAspect_ && !frameSize_.isEmpty()) {
+            const QSizeF fitted = QSizeF(frameSize_).scaled(area.size(), Qt::KeepAspectRatio);
+            area = QRectF(area.x() + (area.width() - fitted.width()) / 2,
+                          area.y() + (area.height() - fitted.height()) / 2, fitted.width(), fitted.height());
+        }
+        node->setRect(area);
+    }
     return node;
 }

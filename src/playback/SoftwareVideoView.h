@@ -4,27 +4,34 @@
 #include <QQuickItem>
 #include <QVideoFrame>
 
-class QVideoSink;
+#include <QVideoSink>
 
-// Shows the frames of a VideoOutput where the scene graph draws in software. The video
-// output itself only draws through a graphics API; with the software scene graph it stays
-// empty. This item takes the frames from the output's sink, turns each into an RGB image
-// once, and draws it over its whole area (the scene places it on the output's picture).
+// Shows video where the scene graph draws in software. A VideoOutput only draws through a
+// graphics API: with the software scene graph it stays empty (and some media corrupt the
+// heap in it). This item is a video output of its own for a MediaPlayer: it has its own
+// sink, turns each frame into an RGB image once and draws it in its area, keeping the
+// picture's shape or stretched to the area.
 //
 // A frame is converted only when it is drawn: frames that arrive between two drawings
 // are skipped, and nothing is converted while the item is hidden.
 class TSoftwareVideoView : public QQuickItem
 {
     Q_OBJECT
-    // The VideoOutput whose frames are shown.
-    Q_PROPERTY(QObject *output READ output WRITE setOutput NOTIFY outputChanged)
+    // The sink a MediaPlayer hands its frames to (its videoOutput may be this item).
+    Q_PROPERTY(QVideoSink *videoSink READ videoSink CONSTANT)
+    // The frame's own area (0, 0, width, height), empty before the first frame.
+    Q_PROPERTY(QRectF sourceRect READ sourceRect NOTIFY sourceRectChanged)
+    // Whether the picture keeps its shape inside the area (else it is stretched to it).
+    Q_PROPERTY(bool preserveAspect READ preserveAspect WRITE setPreserveAspect NOTIFY preserveAspectChanged)
     // Frames drawn so far (for the scene's own checks and the tests).
     Q_PROPERTY(int framesDrawn READ framesDrawn NOTIFY framesDrawnChanged)
 public:
     explicit TSoftwareVideoView(QQuickItem *parent = nullptr);
 
-    QObject *output() const { return output_; }
-    void setOutput(QObject *output);
+    QVideoSink *videoSink() const { return sink_; }
+    QRectF sourceRect() const { return QRectF(QPointF(0, 0), QSizeF(frameSize_)); }
+    bool preserveAspect() const { return preserveAspect_; }
+    void setPreserveAspect(bool on);
     int framesDrawn() const { return framesDrawn_; }
 
     // An RGB image of a mapped-or-not frame: planar and semi-planar YUV converted here
@@ -33,7 +40,8 @@ public:
     static QImage FrameImage(const QVideoFrame &frame);
 
 signals:
-    void outputChanged();
+    void sourceRectChanged();
+    void preserveAspectChanged();
     void framesDrawnChanged();
 
 protected:
@@ -42,8 +50,9 @@ protected:
 private:
     void takeFrame(const QVideoFrame &frame);
 
-    QPointer<QObject> output_;
-    QPointer<QVideoSink> sink_;
+    QVideoSink *sink_;
+    QSize frameSize_;
+    bool preserveAspect_ = true;
     QVideoFrame pending_;
     bool fresh_ = false;
     int framesDrawn_ = 0;
