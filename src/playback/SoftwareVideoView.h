@@ -28,7 +28,8 @@ class TSoftwareVideoView : public QQuickItem
 public:
     explicit TSoftwareVideoView(QQuickItem *parent = nullptr);
 
-    QVideoSink *videoSink() const { return sink_; }
+    // Invokable too: a MediaPlayer finds the sink of its videoOutput by calling it.
+    Q_INVOKABLE QVideoSink *videoSink() const { return sink_; }
     QRectF sourceRect() const { return QRectF(QPointF(0, 0), QSizeF(frameSize_)); }
     bool preserveAspect() const { return preserveAspect_; }
     void setPreserveAspect(bool on);
