@@ -2,6 +2,9 @@
 // process spends while the scene plays a 640 x 360 FLV for 30 s, against the CPU time of
 // the engine (MPlayer, -vo x11 -ao null, on the same display) playing the same file for
 // 30 s. Goal: the scene needs at most 1.5 times the engine's CPU time.
+//
+// The scene graph backend is chosen as the program chooses it ("auto"), or named as the
+// first argument: bench_player software | opengl | auto.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QQuickItem>
@@ -16,6 +19,7 @@
 
 #include "common/TestMedia.h"
 #include "flash/MovieFiles.h"
+#include "flash/SceneBackend.h"
 #include "flash/ShockwaveFlashEx.h"
 #include "playback/ProgressiveStream.h"
 
@@ -105,9 +109,13 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
     RegisterPlayerSceneTypes();
+    const QString setting = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("auto");
+    const SceneBackend backend = ChooseSceneBackend(setting, ProbeGraphics());
+    SetSceneBackend(backend);
 
     const QString file = benchFlv();
-    std::printf("Playing %s (640 x 360 FLV) for %d s each\n", qPrintable(file), kPlaySeconds);
+    std::printf("Playing %s (640 x 360 FLV) for %d s each, scenes drawn with %s\n", qPrintable(file), kPlaySeconds,
+                backend == SceneBackend::Software ? "the software scene graph" : "OpenGL");
 
     double reached = -1;
     const double scene = sceneCpu(file, &reached);

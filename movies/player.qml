@@ -44,8 +44,9 @@ Rectangle {
     // ------------------------------------------------------------ the picture
 
     // The picture's own shape once it is known (0 before, and for sound only).
-    readonly property real pictureRatio: video.sourceRect.width > 0 && video.sourceRect.height > 0
-                                         ? video.sourceRect.width / video.sourceRect.height : 0
+    readonly property rect pictureRect: softwareDrawn ? softwareVideo.sourceRect : video.sourceRect
+    readonly property real pictureRatio: pictureRect.width > 0 && pictureRect.height > 0
+                                         ? pictureRect.width / pictureRect.height : 0
     readonly property rect videoRect: fitRect(fitMode, width, height, pictureRatio)
 
     // Automatic fills the stage as far as the picture's own shape allows, as the engine's
@@ -81,6 +82,21 @@ Rectangle {
         // Automatic keeps the picture's own shape inside the area; the forced ratios
         // stretch it to theirs.
         fillMode: stage.fitMode === "auto" ? VideoOutput.PreserveAspectFit : VideoOutput.Stretch
+    }
+
+    // The video output draws only through a graphics API; where the scene graph draws in
+    // software, the player's frames go to this view instead, over the same area.
+    readonly property bool softwareDrawn: GraphicsInfo.api === GraphicsInfo.Software
+
+    SoftwareVideoView {
+        id: softwareVideo
+        objectName: "softwareVideo"
+        visible: stage.softwareDrawn
+        x: video.x
+        y: video.y
+        width: video.width
+        height: video.height
+        preserveAspect: video.fillMode === VideoOutput.PreserveAspectFit
     }
 
     // A click on the picture switches fullscreen; so does a double click anywhere on the
@@ -176,7 +192,7 @@ Rectangle {
     MediaPlayer {
         id: player
         objectName: "mediaPlayer"
-        videoOutput: video
+        videoOutput: stage.softwareDrawn ? softwareVideo : video
         audioOutput: AudioOutput {
             id: sound
             volume: 1

@@ -2,6 +2,7 @@
 
 #include "flash/MovieFiles.h"
 #include "platform/PageClient.h"
+#include "playback/SoftwareVideoView.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -544,4 +545,5 @@ void RegisterPlayerSceneTypes()
         return;
     registered = true;
     qmlRegisterType<TProgressiveStream>("Vistrella.Player", 1, 0, "ProgressiveStream");
+    qmlRegisterType<TSoftwareVideoView>("Vistrella.Player", 1, 0, "SoftwareVideoView");
 }

@@ -1,9 +1,11 @@
 #include <QIcon>
 
 #include "engine/Core.h"
+#include "flash/SceneBackend.h"
 #include "shell/AppForms.h"
 #include "shell/MainForm.h"
 #include "platform/ProgramFolder.h"
+#include "settings/SettingsFile.h"
 #include "shell/VistrellaApplication.h"
 #include "windows/LogForm.h"
 
@@ -14,6 +16,9 @@ int main(int argc, char *argv[])
     VistrellaApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vistrella"));
     QApplication::setWindowIcon(QIcon(DataFolder() + QStringLiteral("vistrella.svg")));
+
+    // Before the first scene exists: the backend is the same for every scene window.
+    ApplySceneBackend(TIniFile(SettingsFilePath()));
 
     Core core;
     AppForms &forms = Forms();
