@@ -524,8 +524,12 @@ void WizardItemsTest::lookupWritesNothing_data()
                                                   << Stage6Page("1263283", "") << "the video's title on the page is empty";
     QTest::newRow("stage6 404") << int(Twizzard::Stage6Tab) << stage6 << stage6 << 404 << QByteArray()
                                 << "HTTP/1.1 404";
+    // A binary page within the page client's size limit is refused as not text; 20 MB is
+    // not even read.
+    QTest::newRow("stage6 1 MB of binary") << int(Twizzard::Stage6Tab) << stage6 << stage6 << 200
+                                           << BinaryWithStage6Markers(1024 * 1024) << "the page is not text";
     QTest::newRow("stage6 20 MB of binary") << int(Twizzard::Stage6Tab) << stage6 << stage6 << 200
-                                            << BinaryWithStage6Markers(20 * 1024 * 1024) << "the page is not text";
+                                            << BinaryWithStage6Markers(20 * 1024 * 1024) << "is larger than";
     QTest::newRow("podnix page of another site")
         << int(Twizzard::PodnixTab) << podnix << podnix << 200
         << QByteArray("<html><head><title>Videos.test - My holiday</title></head></html>")
