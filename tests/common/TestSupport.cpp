@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
+#include <QMetaObject>
+#include <QObject>
 #include <QProcess>
 #include <QTcpServer>
 
@@ -57,4 +59,31 @@ QString XmllintErrors(const QString &path)
         return QString::fromLocal8Bit(lint.readAll()) + QStringLiteral(" (exit ") + QString::number(lint.exitCode())
                + QLatin1Char(')');
     return QString();
+}
+
+namespace {
+bool isA(const QObject *object, const char *className)
+{
+    for (const QMetaObject *meta = object->metaObject(); meta; meta = meta->superClass())
+        if (qstrcmp(meta->className(), className) == 0)
+            return true;
+    return false;
+}
+} // namespace
+
+QStringList RunningClocks(QObject *scene)
+{
+    QStringList running;
+    if (!scene)
+        return running;
+    for (QObject *object : scene->findChildren<QObject *>()) {
+        if ((isA(object, "QQmlTimer") || isA(object, "QQuickAbstractAnimation")) && object->property("running").toBool()) {
+            const QObject *in = object->parent();
+            running.append(QStringLiteral("%1 %2 in %3 %4")
+                               .arg(QLatin1String(object->metaObject()->className()), object->objectName(),
+                                    in ? QLatin1String(in->metaObject()->className()) : QLatin1String("-"),
+                                    in ? in->objectName() : QString()));
+        }
+    }
+    return running;
 }

@@ -6,6 +6,8 @@
 
 #include "platform/Dialogs.h"
 
+class QObject;
+
 // Small helpers the suites share.
 
 // The file's bytes; empty when it cannot be read.
@@ -14,6 +16,9 @@ QByteArray ReadFile(const QString &path);
 bool WriteFile(const QString &path, const QByteArray &bytes);
 // A loopback port on which nothing listens.
 quint16 ClosedPort();
+// A scene's timers and animations that are running now, each named by its class and the
+// object it sits in (empty when none runs, or without a scene).
+QStringList RunningClocks(QObject *scene);
 // xmllint's verdict on a file: empty when it is well-formed XML, else the complaint.
 QString XmllintErrors(const QString &path);
 

@@ -1173,44 +1173,17 @@ void TestMenuScene::cmdLoadHdReloadsLocalContentOnce()
     QTRY_COMPARE_WITH_TIMEOUT(rootText("screen"), QStringLiteral("home"), kLong);
 }
 
-static bool isA(const QObject *object, const char *className)
-{
-    for (const QMetaObject *meta = object->metaObject(); meta; meta = meta->superClass())
-        if (qstrcmp(meta->className(), className) == 0)
-            return true;
-    return false;
-}
-
-// The scene's timers and animations that are running now, each named by its class and
-// the object it sits in.
-static QStringList runningClocks(QObject *scene)
-{
-    QStringList running;
-    if (!scene)
-        return running;
-    for (QObject *object : scene->findChildren<QObject *>()) {
-        if ((isA(object, "QQmlTimer") || isA(object, "QQuickAbstractAnimation")) && object->property("running").toBool()) {
-            const QObject *in = object->parent();
-            running.append(QStringLiteral("%1 %2 in %3 %4")
-                               .arg(QLatin1String(object->metaObject()->className()), object->objectName(),
-                                    in ? QLatin1String(in->metaObject()->className()) : QLatin1String("-"),
-                                    in ? in->objectName() : QString()));
-        }
-    }
-    return running;
-}
-
 void TestMenuScene::stillMenuRunsNoClock()
 {
     server->serve(kRequestPath, HttpResponse::text(projects({video("1", "Remote clip")})));
     start();
     QTRY_VERIFY_WITH_TIMEOUT(root()->property("settled").toBool(), kLong);
-    QVERIFY2(runningClocks(root()).isEmpty(), qPrintable(runningClocks(root()).join(QStringLiteral(", "))));
+    QVERIFY2(RunningClocks(root()).isEmpty(), qPrintable(RunningClocks(root()).join(QStringLiteral(", "))));
     // After a list came in and its fade ended, the menu is still again.
     openHomeEntry(0, QStringLiteral("featured"));
     QTRY_COMPARE_WITH_TIMEOUT(titles(), QStringList{"Remote clip"}, kLong);
     QTRY_VERIFY_WITH_TIMEOUT(root()->property("settled").toBool(), kLong);
-    QVERIFY2(runningClocks(root()).isEmpty(), qPrintable(runningClocks(root()).join(QStringLiteral(", "))));
+    QVERIFY2(RunningClocks(root()).isEmpty(), qPrintable(RunningClocks(root()).join(QStringLiteral(", "))));
     // With no clock running, the host's variable is still seen.
     writeData(QStringLiteral("harddisk.xml"), localContentFile({{"/v/still.avi", "", "still.avi"}}));
     control->SetVariable(QStringLiteral("CMDLoadHD"), QStringLiteral("1"));

@@ -22,31 +22,6 @@
 namespace {
 constexpr int kLong = 30000;
 
-bool isA(const QObject *object, const char *className)
-{
-    for (const QMetaObject *meta = object->metaObject(); meta; meta = meta->superClass())
-        if (qstrcmp(meta->className(), className) == 0)
-            return true;
-    return false;
-}
-
-// A scene's timers and animations that are running now, each named by its class and the
-// object it sits in.
-QStringList runningClocks(QObject *scene)
-{
-    QStringList running;
-    for (QObject *object : scene->findChildren<QObject *>()) {
-        if ((isA(object, "QQmlTimer") || isA(object, "QQuickAbstractAnimation")) && object->property("running").toBool()) {
-            const QObject *in = object->parent();
-            running.append(QStringLiteral("%1 %2 in %3 %4")
-                               .arg(QLatin1String(object->metaObject()->className()), object->objectName(),
-                                    in ? QLatin1String(in->metaObject()->className()) : QLatin1String("-"),
-                                    in ? in->objectName() : QString()));
-        }
-    }
-    return running;
-}
-
 } // namespace
 
 class RoutingTest : public QObject
@@ -213,7 +188,7 @@ private slots:
         QVERIFY(!main->mousetimer->isActive());
         QVERIFY(main->Player->scene());
         // Once the menu's fade-in is over.
-        QTRY_VERIFY_WITH_TIMEOUT(runningClocks(main->Player->scene()).isEmpty(), kLong);
+        QTRY_VERIFY_WITH_TIMEOUT(RunningClocks(main->Player->scene()).isEmpty(), kLong);
 
         main->PlayMedia(TestMedia::LongVideoTwoAudio());
         QTRY_COMPARE_WITH_TIMEOUT(program.core()->engineState, esPlaying, kLong);
