@@ -437,8 +437,9 @@ Rectangle {
 
     property int frames: 0 // frames run, for those who watch the scene
 
-    // Runs only while a stream is open and nothing has failed: then there is playing to
-    // watch and fields to write; otherwise nothing can change without a command.
+    // Runs only while a stream is open, nothing has failed and the video has not ended
+    // (unless it plays again after a seek): then there is playing to watch and fields to
+    // write; otherwise nothing can change without a command.
     Timer {
         id: frameClock
         objectName: "frameClock"
@@ -460,6 +461,7 @@ Rectangle {
         playAddress(text(host.vars.url))
         frameClock.running = Qt.binding(function () {
             return host.playing && stream.address !== "" && !stage.failureSent
+                   && !(stage.endSent && player.playbackState !== MediaPlayer.PlayingState)
         })
     }
 }

@@ -443,8 +443,8 @@ void TestPlayerScene::playsToTheEndOnce()
     QTRY_COMPARE_WITH_TIMEOUT(endCount(), 1, kLong);
     QCOMPARE(var(QStringLiteral("cmdStop")), QStringLiteral("0"));
     QVERIFY2(position() > 9.0, qPrintable(QString::number(position())));
-    // Once only, however long the scene goes on.
-    waitFrames(24);
+    // Once only: after the end the scene rests (its clock stands), so nothing can send it again.
+    QTRY_VERIFY_WITH_TIMEOUT(!frameClockRuns(), kLong);
     QCOMPARE(endCount(), 1);
     if (source == int(Source::Http))
         QCOMPARE(server->requestCount(), 1);
@@ -595,7 +595,7 @@ void TestPlayerScene::endIsRecognisedAfterSeeksAndPauses()
     }
     QCOMPARE(endCount(), 0);
     QTRY_COMPARE_WITH_TIMEOUT(endCount(), 1, kLong);
-    waitFrames(24);
+    QTRY_VERIFY_WITH_TIMEOUT(!frameClockRuns(), kLong);
     QCOMPARE(endCount(), 1);
 }
 
