@@ -49,6 +49,13 @@ public:
     // pages that are only shown, whose redirects must not reach what onRedirect drives.
     QString GetQuietly(const QString &url);
 
+    // Fetches url without holding the caller: done(true, body) is called later, on the
+    // main thread, with the decoded page; done(false, {}) on any failure (a status outside
+    // 200..299, a network error, the transfer time-out, the deadline, the size limit, an
+    // address that is not http(s)). Redirects are followed (at most MaxRedirects, never to
+    // a less safe scheme) without being reported. Nothing is called once context is gone.
+    void GetLater(const QString &url, QObject *context, std::function<void(bool ok, const QString &body)> done);
+
     // Called with the absolute destination before each redirect is followed.
     // The handler must not call Get: the client is in the middle of a request and says so
     // with a ProgramError. Work that needs the client is to be queued (for example with a

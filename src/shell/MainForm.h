@@ -51,7 +51,11 @@ public:
     void FormCreate();
     void FormShow();
     void FormDestroy();
+    // Counts the start; every fifth start asks the service for its version, in the
+    // background.
     void CheckVersion(int counter);
+    // The service's answer: a newer version brings the notice; a failure says so.
+    void TakeVersionAnswer(bool ok, const QString &body);
     // The steps of the start that wait until the window is drawn: the file type, the
     // version check.
     void AfterShown();

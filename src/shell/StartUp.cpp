@@ -129,32 +129,34 @@ void TMainForm::AfterShown()
 {
     RegisterPlaylistFileType(ProgramFolder());
     CheckVersion(settings->ReadInteger(kMain, QStringLiteral("iniversion"), 0));
-    if (UpdateAvailable)
-        mousetimer->start();
 }
 
+// Every fifth start asks the service for the newest version. The answer comes whenever
+// the service gives it; the window is in use all the while.
 void TMainForm::CheckVersion(int counter)
 {
     if (counter < 4) {
         writeCounter(*settings, counter + 1);
         return;
     }
+    IdHTTP2->GetLater(serviceRoot() + QStringLiteral("/version.txt"), this,
+                      [this](bool ok, const QString &body) { TakeVersionAnswer(ok, body); });
+}
+
+void TMainForm::TakeVersionAnswer(bool ok, const QString &body)
+{
     int version = 0;
-    bool answered = false;
-    try {
-        answered = parseVersion(FetchPage(serviceRoot() + QStringLiteral("/version.txt")), version);
-    } catch (const ProgramError &) {
-        answered = false;
-    }
-    if (!answered) {
+    if (!ok || !parseVersion(body, version)) {
         // The counter stays, so the next start asks again.
         Dialogs::Notice(nullptr,
                         QStringLiteral("Vistrella failed to start online! Please check your internet connection!"));
         return;
     }
     ServerVersion = version;
-    if (ServerVersion > OwnVersionNumber)
+    if (ServerVersion > OwnVersionNumber) {
         UpdateAvailable = true;
+        mousetimer->start();
+    }
     writeCounter(*settings, 0);
 }
 

@@ -202,6 +202,11 @@ private slots:
         BoxRecorder boxes;
         ProgramFixture program({true, folder.path(), QString()});
         QVERIFY(program.main()->isVisible());
+        // The question is out and the program goes on meanwhile: this test's own code runs
+        // while the service is silent (a waiting fetch would hold it until the time-out).
+        QTRY_COMPARE_WITH_TIMEOUT(service.requestCount(), 1, kStart);
+        QVERIFY(boxes.texts.isEmpty());
+        QCOMPARE(startCounter(folder.path()), 4);
         QTRY_COMPARE_WITH_TIMEOUT(boxes.texts, QStringList{kOffline}, kStart);
         QCOMPARE(startCounter(folder.path()), 4);
     }
