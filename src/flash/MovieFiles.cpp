@@ -18,6 +18,17 @@ bool writeWhole(const QString &path, const QByteArray &bytes)
     return written && file.error() == QFile::NoError;
 }
 
+// Whether the file at path already holds exactly bytes. Leaving such a file alone keeps its
+// time stamp, so the scene engine's compiled copy of it stays valid from one start to the
+// next (and nothing is written at all).
+bool holdsAlready(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (file.size() != bytes.size() || !file.open(QIODevice::ReadOnly))
+        return false;
+    return file.readAll() == bytes;
+}
+
 } // namespace
 
 QString PrivateTempFolder()
@@ -38,7 +49,7 @@ QString WriteMovie(const QString &resource, const QString &dataFolder, const QSt
     const QByteArray bytes = source.readAll();
 
     const QString inData = dataFolder + fileName;
-    if (writeWhole(inData, bytes))
+    if (holdsAlready(inData, bytes) || writeWhole(inData, bytes))
         return inData;
 
     const QString temp = PrivateTempFolder();

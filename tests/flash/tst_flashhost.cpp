@@ -1,5 +1,6 @@
 // The movie host control: loading scenes, variables, commands, stopping, the mouse rules,
 // and writing the scenes out of the program's resources.
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
@@ -177,6 +178,21 @@ void TestFlashHost::writeMovieIntoDataFolder()
     QVERIFY(WriteFile(data + QStringLiteral("menu.qml"), QByteArray(400000, 'x')));
     const QString written = WriteMovie(QStringLiteral(":/movies/menu.qml"), data, QStringLiteral("menu.qml"));
     QCOMPARE(written, data + QStringLiteral("menu.qml"));
+    QCOMPARE(ReadFile(written), ReadFile(QStringLiteral(":/movies/menu.qml")));
+
+    // A later start finds the same bytes and leaves the file alone, time stamp and all;
+    // a file of the same size but other bytes is still replaced.
+    const QDateTime earlier = QDateTime::currentDateTime().addDays(-3);
+    QFile stamped(written);
+    QVERIFY(stamped.open(QIODevice::ReadWrite));
+    QVERIFY(stamped.setFileTime(earlier, QFileDevice::FileModificationTime));
+    stamped.close();
+    QCOMPARE(WriteMovie(QStringLiteral(":/movies/menu.qml"), data, QStringLiteral("menu.qml")), written);
+    QCOMPARE(QFileInfo(written).lastModified(), earlier);
+    QByteArray changed = ReadFile(written);
+    changed[changed.size() / 2] = changed[changed.size() / 2] == 'x' ? 'y' : 'x';
+    QVERIFY(WriteFile(written, changed));
+    QCOMPARE(WriteMovie(QStringLiteral(":/movies/menu.qml"), data, QStringLiteral("menu.qml")), written);
     QCOMPARE(ReadFile(written), ReadFile(QStringLiteral(":/movies/menu.qml")));
 }
 
