@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QSlider>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 
 #include <sys/prctl.h>
@@ -147,8 +148,10 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(Forms().newversion->isVisible(), 10000);
             QVERIFY(!program.main()->UpdateAvailable);
         } else {
+            // The answer is in (the counter above) and the notice stays away: only the
+            // mouse timer shows it, and nothing set it going.
             QVERIFY(!program.main()->UpdateAvailable);
-            QTest::qWait(1500);  // two ticks of the mouse timer: the notice must stay away
+            QVERIFY(!program.main()->mousetimer->isActive());
             QVERIFY(!Forms().newversion->isVisible());
         }
     }
