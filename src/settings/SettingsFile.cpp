@@ -76,11 +76,13 @@ enum class LineKind { Other, Section, Key };
 
 // One line's meaning. For a section its name, for a key its name and raw value (both
 // without surrounding blanks).
-LineKind parseLine(QByteArray content, QByteArray *name, QByteArray *value)
+LineKind parseLine(const QByteArray &content, QByteArray *name, QByteArray *value)
 {
-    if (content.startsWith(Utf8Bom))
-        content.remove(0, Utf8Bom.size());
-    const QByteArray t = content.trimmed();
+    // A byte-order mark belongs to no line's text, wherever the line starts: so a key
+    // line rewritten with its name at the start reads as the same key again.
+    QByteArray t = content.trimmed();
+    while (t.startsWith(Utf8Bom))
+        t = t.mid(Utf8Bom.size()).trimmed();
     if (t.startsWith('[')) {
         const qsizetype close = t.indexOf(']');
         *name = (close < 0 ? t.mid(1) : t.mid(1, close - 1)).trimmed();
