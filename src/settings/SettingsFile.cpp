@@ -190,6 +190,13 @@ QString checkNames(const QString &section, const QString &key)
     return QString();
 }
 
+// A value's text. DecodeText drops a byte-order mark that starts a file; one that starts
+// a value is a character of the value, and the value must read as it was written.
+QString decodeValue(const QByteArray &raw)
+{
+    return raw.startsWith(Utf8Bom) ? DecodeText(Utf8Bom + raw) : DecodeText(raw);
+}
+
 // Decimal integer with an optional sign that fits into an int.
 bool parseInteger(const QByteArray &text, int *result)
 {
@@ -265,7 +272,7 @@ QString TIniFile::ReadString(const QString &section, const QString &key,
 {
     QByteArray raw;
     if (readRaw(section, key, &raw))
-        return DecodeText(raw);
+        return decodeValue(raw);
     return defaultValue;
 }
 
