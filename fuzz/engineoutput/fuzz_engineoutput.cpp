@@ -5,8 +5,8 @@
 // ones it dropped, and stays within its limits.
 //
 // Input: byte 0 picks how the second chunking cuts; byte 1 the log limits; bytes 2 and 3
-// an optional line longer than the longest line kept, put into the text (its length near
-// that limit, so both sides of it are reached); the rest is the engine's output.
+// an optional line of about the longest length kept (byte 2 from 0xF0 up: from 8 bytes
+// below that length to 7 above it), and where it goes; the rest is the engine's output.
 #include "FuzzCheck.h"
 #include "engine/Core.h"
 #include "engine/EngineHost.h"
@@ -185,9 +185,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // holds one.
     QByteArray text(reinterpret_cast<const char *>(data + 4), qsizetype(size - 4));
     text.replace('\0', QByteArray());
-    if (longLine != 0) {
+    // Rarely (they are slow to read): a line of about the longest length kept.
+    if (longLine >= 0xF0) {
         const qsizetype at = text.size() * longLineAt / 256;
-        const qsizetype length = Core::kLongestLine - 128 + longLine;
+        const qsizetype length = Core::kLongestLine - 0xF8 + longLine;
         text.insert(at, QByteArray(length, 'x'));
     }
 
