@@ -89,8 +89,10 @@ void LogMemo::DropOldest()
         characters_ -= lines_.constFirst().size();
         lines_.removeFirst();
     }
-    const int keepLines = mostLines_ - mostLines_ / 4 - 1;   // one is the note
-    const qsizetype keepCharacters = mostCharacters_ - mostCharacters_ / 4;
+    // The note that says so counts towards the limits too: room for it is kept.
+    const int keepLines = mostLines_ - mostLines_ / 4 - 1;
+    const qsizetype keepCharacters =
+        mostCharacters_ - mostCharacters_ / 4 - droppedNote(dropped_ + lines_.size()).size();
     qsizetype drop = 0;
     qsizetype remaining = characters_;
     while (drop < lines_.size() - 1

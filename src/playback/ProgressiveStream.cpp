@@ -3,6 +3,7 @@
 #include "flash/MovieFiles.h"
 #include "platform/PageClient.h"
 #include "playback/SoftwareVideoView.h"
+#include "playback/StreamRequest.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -408,16 +409,7 @@ void TProgressiveStream::readRequest(Connection *c)
 void TProgressiveStream::answer(Connection *c, const QByteArray &head)
 {
     c->answered = true;
-    const QList<QByteArray> lines = head.split('\n');
-    const QList<QByteArray> requestLine = lines.first().trimmed().split(' ');
-    const QByteArray method = requestLine.value(0);
-    const QByteArray target = requestLine.value(1);
-    QByteArray range;
-    for (const QByteArray &line : lines) {
-        const qsizetype colon = line.indexOf(':');
-        if (colon > 0 && line.left(colon).trimmed().toLower() == "range")
-            range = line.mid(colon + 1).trimmed();
-    }
+    const StreamRequest request = ParseStreamRequest(head, token_);
 
     const auto refuse = [c](const QByteArray &status, const QByteArray &extra = {}) {
         c->socket->write("HTTP/1.1 " + status + "\r\n" + extra
@@ -425,14 +417,11 @@ void TProgressiveStream::answer(Connection *c, const QByteArray &head)
         c->done = true;
         c->socket->disconnectFromHost();
     };
-    if (method != "GET" && method != "HEAD")
+    if (request.method == StreamRequest::Method::Other)
         return refuse("405 Method Not Allowed");
-    const QByteArray prefix = "/" + token_ + "/";
-    bool numberOk = false;
-    const int id = target.startsWith(prefix) ? target.mid(prefix.size()).toInt(&numberOk) : 0;
     const auto view = std::find_if(views_.cbegin(), views_.cend(),
-                                   [id](const View &v) { return v.id == id; });
-    if (!numberOk || view == views_.cend())
+                                   [id = request.viewId](const View &v) { return v.id == id; });
+    if (request.viewId == 0 || view == views_.cend())
         return refuse("404 Not Found");
     c->view = *view;
 
@@ -442,33 +431,22 @@ void TProgressiveStream::answer(Connection *c, const QByteArray &head)
                          + QByteArray(index_.isFlv() ? "video/x-flv" : "application/octet-stream")
                          + "\r\n";
     if (size >= 0) {
-        qint64 first = 0;
-        qint64 last = size - 1;
-        if (range.startsWith("bytes=") && !range.contains(',')) {
-            const QList<QByteArray> bounds = range.mid(6).split('-');
-            bool firstOk = false;
-            bool lastOk = false;
-            const qint64 from = bounds.value(0).toLongLong(&firstOk);
-            const qint64 to = bounds.value(1).toLongLong(&lastOk);
-            if (firstOk) {
-                if (from >= size)
-                    return refuse("416 Range Not Satisfiable",
-                                  "Content-Range: bytes */" + QByteArray::number(size) + "\r\n");
-                first = from;
-                if (lastOk && to >= from)
-                    last = qMin(to, size - 1);
-                status = "206 Partial Content";
-                headers += "Content-Range: bytes " + QByteArray::number(first) + "-"
-                           + QByteArray::number(last) + "/" + QByteArray::number(size) + "\r\n";
-            }
+        const ByteRange bytes = ResolveByteRange(request.range, size);
+        if (bytes.kind == ByteRange::Kind::Unsatisfiable)
+            return refuse("416 Range Not Satisfiable",
+                          "Content-Range: bytes */" + QByteArray::number(size) + "\r\n");
+        if (bytes.kind == ByteRange::Kind::Partial) {
+            status = "206 Partial Content";
+            headers += "Content-Range: bytes " + QByteArray::number(bytes.first) + "-"
+                       + QByteArray::number(bytes.last) + "/" + QByteArray::number(size) + "\r\n";
         }
-        headers += "Accept-Ranges: bytes\r\nContent-Length: " + QByteArray::number(last - first + 1)
+        headers += "Accept-Ranges: bytes\r\nContent-Length: " + QByteArray::number(bytes.last - bytes.first + 1)
                    + "\r\n";
-        c->pos = first;
-        c->end = last + 1;
+        c->pos = bytes.first;
+        c->end = bytes.last + 1;
     }
     c->socket->write("HTTP/1.1 " + status + "\r\n" + headers + "Connection: close\r\n\r\n");
-    if (method == "HEAD") {
+    if (request.method == StreamRequest::Method::Head) {
         c->done = true;
         c->socket->disconnectFromHost();
         return;

@@ -76,11 +76,13 @@ enum class LineKind { Other, Section, Key };
 
 // One line's meaning. For a section its name, for a key its name and raw value (both
 // without surrounding blanks).
-LineKind parseLine(QByteArray content, QByteArray *name, QByteArray *value)
+LineKind parseLine(const QByteArray &content, QByteArray *name, QByteArray *value)
 {
-    if (content.startsWith(Utf8Bom))
-        content.remove(0, Utf8Bom.size());
-    const QByteArray t = content.trimmed();
+    // A byte-order mark belongs to no line's text, wherever the line starts: so a key
+    // line rewritten with its name at the start reads as the same key again.
+    QByteArray t = content.trimmed();
+    while (t.startsWith(Utf8Bom))
+        t = t.mid(Utf8Bom.size()).trimmed();
     if (t.startsWith('[')) {
         const qsizetype close = t.indexOf(']');
         *name = (close < 0 ? t.mid(1) : t.mid(1, close - 1)).trimmed();
@@ -188,6 +190,13 @@ QString checkNames(const QString &section, const QString &key)
     return QString();
 }
 
+// A value's text. DecodeText drops a byte-order mark that starts a file; one that starts
+// a value is a character of the value, and the value must read as it was written.
+QString decodeValue(const QByteArray &raw)
+{
+    return raw.startsWith(Utf8Bom) ? DecodeText(Utf8Bom + raw) : DecodeText(raw);
+}
+
 // Decimal integer with an optional sign that fits into an int.
 bool parseInteger(const QByteArray &text, int *result)
 {
@@ -263,7 +272,7 @@ QString TIniFile::ReadString(const QString &section, const QString &key,
 {
     QByteArray raw;
     if (readRaw(section, key, &raw))
-        return DecodeText(raw);
+        return decodeValue(raw);
     return defaultValue;
 }
 

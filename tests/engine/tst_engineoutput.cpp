@@ -933,6 +933,23 @@ private slots:
         QCOMPARE(log.Lines(), QStringList{"command line:"});
         QCOMPARE(log.DroppedLines(), 0);
     }
+
+    // The note about dropped lines is part of what the limits bound: after every append
+    // the log is within them, except for the newest line alone when it is larger.
+    void logNoteCountsTowardsTheLimits()
+    {
+        LogMemo log;
+        log.SetLimits(1000, 100);
+        for (int i = 0; i < 200; ++i) {
+            log.Append(QString::number(i % 10).repeated(5));
+            qsizetype characters = 0;
+            for (const QString &line : log.Lines())
+                characters += line.size();
+            QVERIFY2(characters <= 100, qPrintable(log.Text()));
+        }
+        QVERIFY(log.DroppedLines() > 0);
+        QCOMPARE(log.Lines().first(), QStringLiteral("(%1 older lines were dropped)").arg(log.DroppedLines()));
+    }
 };
 
 QTEST_GUILESS_MAIN(EngineOutputTest)

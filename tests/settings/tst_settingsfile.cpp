@@ -127,6 +127,7 @@ private slots:
     void newKeyGoesToTheEndOfItsSection();
     void firstSectionAndFirstKeyCount();
     void blanksAndQuotesAreReadLikeWindows();
+    void keyAfterBlanksAndAByteOrderMarkKeepsItsName();
     void valueWithLineBreakIsRefused();
     void unwritableNamesAreRefused();
     void eightBitFileIsReadAsWindows1252_data();
@@ -272,6 +273,7 @@ void TestSettingsFile::stringRoundTrip_data()
     QTest::newRow("one quote") << QStringLiteral("\"") << QByteArray("\"");
     QTest::newRow("inner quotes") << QStringLiteral("say \"hi\" now") << QByteArray("say \"hi\" now");
     QTest::newRow("mixed quotes") << QStringLiteral("\"x'") << QByteArray("\"x'");
+    QTest::newRow("byte-order mark first") << (QChar(0xFEFF) + QStringLiteral("/v/")) << QByteArray("\xEF\xBB\xBF/v/");
 }
 
 void TestSettingsFile::stringRoundTrip()
@@ -595,6 +597,21 @@ void TestSettingsFile::blanksAndQuotesAreReadLikeWindows()
     QCOMPARE(ini.ReadString("main", "subtitlefile", QString()), QStringLiteral("  spaced  "));
     QCOMPARE(ini.ReadString("main", "username", QString()), QStringLiteral("single"));
     QCOMPARE(ini.ReadString("main", "half", QString()), QStringLiteral("\"open"));
+}
+
+void TestSettingsFile::keyAfterBlanksAndAByteOrderMarkKeepsItsName()
+{
+    // A damaged line: blanks, then a byte-order mark, then the key. Rewritten, the key
+    // stands at the start of its line and must still be the same key.
+    writeBytes(path, "[main]\n \xEF\xBB\xBFleft = 10\n");
+    TIniFile ini(path);
+    QCOMPARE(ini.ReadInteger("main", "left", -1), 10);
+    QVERIFY(ini.WriteInteger("main", "left", 11));
+    const QByteArray once = readBytes(path);
+    QVERIFY(ini.WriteInteger("main", "left", 11));
+    QCOMPARE(readBytes(path), once);
+    QCOMPARE(ini.ReadInteger("main", "left", -1), 11);
+    QCOMPARE(once.count("left"), 1);
 }
 
 void TestSettingsFile::valueWithLineBreakIsRefused()
