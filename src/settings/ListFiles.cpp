@@ -25,6 +25,7 @@ struct ListLayout
     int linesPerEntry;
 
     QString entryEndTag() const { return entryEnd.trimmed(); }
+    QString rootName() const { return rootStart.mid(1, rootStart.size() - 2); }
 };
 
 const ListLayout LocalContentLayout{
@@ -86,14 +87,15 @@ enum class EntryEdit { Added, Removed, Replaced };
 
 // The line edits count on the fixed layout; a list written by hand or by another program
 // may be valid XML in another layout, where the lines they change are not the entry they
-// mean. So an edit of a well-formed list is kept only when the list stays well-formed and
-// its entries change exactly as intended: one added at the end, or entry k removed, or
-// entry k alone changed. A file that is not XML (damaged, or an old one with a bare &) is
-// edited by its lines alone, as it always was.
-bool editKeepsList(const QString &textBefore, const TLineBuffer &edited, EntryEdit edit, int k = -1)
+// mean. So an edit of a well-formed list (with the layout's root) is kept only when the
+// list stays well-formed and its entries change exactly as intended: one added at the
+// end, or entry k removed, or entry k alone changed. Any other file (damaged, an old one
+// with a bare &, a foreign one) is edited by its lines alone, as it always was.
+bool editKeepsList(const QString &textBefore, const TLineBuffer &edited, const ListLayout &layout,
+                   EntryEdit edit, int k = -1)
 {
     const std::optional<QStringList> before = readRootChildren(textBefore);
-    if (!before)
+    if (!before || before->first() != layout.rootName())
         return true;
     const std::optional<QStringList> after = readRootChildren(edited.Text());
     if (!after)
@@ -145,7 +147,7 @@ ListFileResult appendEntry(const QString &file, const ListLayout &layout,
         buffer.Add(line);
     buffer.Add(layout.entryEnd);
     buffer.Add(layout.rootEnd);
-    if (!editKeepsList(before, buffer, EntryEdit::Added))
+    if (!editKeepsList(before, buffer, layout, EntryEdit::Added))
         return ListFileResult::NotInLayout;
     return save(buffer, file);
 }
@@ -190,7 +192,7 @@ ListFileResult removeEntry(const QString &file, const ListLayout &layout, int k)
     const int first = layout.linesPerEntry * k + 2;
     for (int i = 0; i < layout.linesPerEntry; ++i)
         buffer.Delete(first); // the following lines move up each time
-    if (!editKeepsList(before, buffer, EntryEdit::Removed, k))
+    if (!editKeepsList(before, buffer, layout, EntryEdit::Removed, k))
         return ListFileResult::NotInLayout;
     return save(buffer, file);
 }
@@ -308,7 +310,7 @@ ListFileResult ReplacePlaylistItem(const QString &playlistFile, int k, const QSt
     buffer.Replace(start + 1, child(QStringLiteral("title"), title));
     buffer.Replace(start + 2, child(QStringLiteral("filename"), filename));
     buffer.Replace(start + 3, child(QStringLiteral("picture"), picture));
-    if (!editKeepsList(before, buffer, EntryEdit::Replaced, k))
+    if (!editKeepsList(before, buffer, PlaylistLayout, EntryEdit::Replaced, k))
         return ListFileResult::NotInLayout;
     return save(buffer, playlistFile);
 }

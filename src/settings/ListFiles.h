@@ -25,8 +25,8 @@ enum class ListFileResult {
     Saved,       // the file was written
     Unchanged,   // nothing to do (no such entry, or the file already exists); not re-saved
     SaveFailed,  // writing failed; the file keeps its old content. Show WriteFailureMessage.
-    NotInLayout, // entry k is not where the fixed layout puts it, or the edit would turn a
-                 // well-formed list into one that is not or change other entries; the
+    NotInLayout, // entry k is not where the fixed layout puts it, or the edit would damage
+                 // a well-formed list or change its other entries; the
                  // file was left as it is. Show ListLayoutMessage.
 };
 
@@ -50,11 +50,12 @@ QString PlaylistTitleFromPath(const QString &path);
 // only when they hold exactly that entry: its start tag first, its end tag last, and k
 // start tags before it. Otherwise the result is NotInLayout and nothing is written.
 //
-// Every edit of a file that is well-formed XML must leave it well-formed, with the
-// root's other entries as they were (an append adds one entry at the end, a removal
-// takes entry k away, a replacement changes entry k only); an edit that would not is
-// refused with NotInLayout. Appending to a file of blanks only starts it afresh. A file
-// that is not XML (damaged, or an old one with a bare &) is edited by its lines as above.
+// Every edit of a list that is well-formed XML with the kind's root must leave it
+// well-formed, with the root's other entries as they were (an append adds one entry at
+// the end, a removal takes entry k away, a replacement changes entry k only); an edit
+// that would not is refused with NotInLayout. Appending to a file of blanks only starts
+// it afresh. Any other file (not XML, e.g. an old one with a bare &, or a foreign one) is
+// edited by its lines as above.
 
 // Local Content list. A missing picture writes "<picture />"; an empty one writes an
 // empty element.
