@@ -433,7 +433,8 @@ void checkPlaylistIndex(const QStringList &values)
   for (QString name : values) {
     name.remove(u'/');
     name.remove(QChar(0));
-    name = name.left(40) + QStringLiteral(".vsl");
+    // Through UTF-8 and back: a pair of surrogates cut in two becomes what the folder lists.
+    name = QString::fromUtf8(name.left(40).toUtf8()) + QStringLiteral(".vsl");
     if (name.toUtf8().size() > 200 || names.contains(name) || name.startsWith(u'.'))
       continue;
     writeBytes(data + QStringLiteral("/playlists/") + name, "");
