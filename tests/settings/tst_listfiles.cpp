@@ -279,6 +279,14 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(buffer.SaveToFile(dir.filePath("u.xml")));
         QCOMPARE(readBytes(dir.filePath("u.xml")), QByteArray("Gr\xC3\xBC\xC3\x9F" "e \xE6\x97\xA5\xE6\x9C\xAC\r\n"));
+
+        // A file that began with two byte-order marks is read with the second one as text;
+        // saved again, it carries none.
+        QVERIFY(writeBytes(dir.filePath("marks.xml"), "\xEF\xBB\xBF\xEF\xBB\xBFnotes\r\n"));
+        TLineBuffer marked;
+        marked.LoadFromFile(dir.filePath("marks.xml"));
+        QVERIFY(marked.SaveToFile(dir.filePath("marks.xml")));
+        QCOMPARE(readBytes(dir.filePath("marks.xml")), QByteArray("notes\r\n"));
     }
 
     void bufferDecodesEachLine_data()
