@@ -212,6 +212,8 @@ void DownloadSession::CreateInfoXml(const QStringList &record)
                                                          field(record, 0), thumbnail, field(record, 2));
     if (saved == ListFileResult::SaveFailed)
         Dialogs::Notice(nullptr, QString::fromLatin1(WriteFailureMessage));
+    else if (saved == ListFileResult::NotInLayout)
+        Dialogs::Notice(nullptr, QString::fromLatin1(ListLayoutMessage));
 }
 
 void DownloadSession::Shutdown()

@@ -48,7 +48,14 @@ void TLineBuffer::LoadFromFile(const QString &path)
 
 bool TLineBuffer::SaveToFile(const QString &path) const
 {
-    return WriteWholeFile(path, Text().toUtf8());
+    QString text = Text();
+    // A U+FEFF in front would go out as a byte-order mark, which the files never carry
+    // and every reader drops as one (a file read with two marks keeps the second).
+    qsizetype marks = 0;
+    while (marks < text.size() && text.at(marks) == QChar(0xFEFF))
+        ++marks;
+    text.remove(0, marks);
+    return WriteWholeFile(path, text.toUtf8());
 }
 
 QString TLineBuffer::Text() const

@@ -5,7 +5,8 @@
 // The invisible multi-line text control through which the main window and the wizard
 // edit the list files: a list of lines, loaded from and saved to a whole file.
 //
-// On disk every line ends with CR LF (the last one too) and there is no byte-order mark.
+// On disk every line ends with CR LF (the last one too) and there is no byte-order mark
+// (a U+FEFF at the very start of the text is not written).
 // Reading accepts CR LF, a lone LF or a lone CR as a line end.
 //
 // Encoding: text is read with DecodeText (UTF-8, and Windows-1252 for the lines of the

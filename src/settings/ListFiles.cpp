@@ -5,7 +5,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStringList>
+#include <QXmlStreamReader>
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -23,6 +25,7 @@ struct ListLayout
     int linesPerEntry;
 
     QString entryEndTag() const { return entryEnd.trimmed(); }
+    QString rootName() const { return rootStart.mid(1, rootStart.size() - 2); }
 };
 
 const ListLayout LocalContentLayout{
@@ -51,6 +54,75 @@ ListFileResult save(const TLineBuffer &buffer, const QString &file)
     return buffer.SaveToFile(file) ? ListFileResult::Saved : ListFileResult::SaveFailed;
 }
 
+// The root's name and each element under the root as one text of all its tokens, when
+// text is well-formed XML; nothing when it is not.
+std::optional<QStringList> readRootChildren(const QString &text)
+{
+    QXmlStreamReader xml(text);
+    if (!xml.readNextStartElement())
+        return std::nullopt;
+    QStringList children{xml.name().toString()};
+    while (xml.readNextStartElement()) {
+        QString tokens = xml.qualifiedName().toString();
+        for (int depth = 1; depth > 0 && !xml.atEnd();) {
+            const QXmlStreamReader::TokenType token = xml.readNext();
+            depth += token == QXmlStreamReader::StartElement ? 1 : token == QXmlStreamReader::EndElement ? -1 : 0;
+            tokens += u'\x1f' + QString::number(int(token)) + u':' + xml.qualifiedName().toString() + u':'
+                      + xml.text().toString() + xml.processingInstructionTarget().toString() + u':'
+                      + xml.processingInstructionData().toString();
+            for (const QXmlStreamAttribute &attribute : xml.attributes())
+                tokens += u' ' + attribute.qualifiedName().toString() + u'=' + attribute.value().toString();
+        }
+        children.append(tokens);
+    }
+    while (!xml.atEnd())
+        xml.readNext();
+    if (xml.hasError())
+        return std::nullopt;
+    return children;
+}
+
+// What an edit does to the root's entries.
+enum class EntryEdit { Added, Removed, Replaced };
+
+// The line edits count on the fixed layout; a list written by hand or by another program
+// may be valid XML in another layout, where the lines they change are not the entry they
+// mean. So an edit of a well-formed list (with the layout's root) is kept only when the
+// list stays well-formed and its entries change exactly as intended: one added at the
+// end, or entry k removed, or entry k alone changed. Any other file (damaged, an old one
+// with a bare &, a foreign one) is edited by its lines alone, as it always was.
+bool editKeepsList(const QString &textBefore, const TLineBuffer &edited, const ListLayout &layout,
+                   EntryEdit edit, int k = -1)
+{
+    const std::optional<QStringList> before = readRootChildren(textBefore);
+    if (!before || before->first() != layout.rootName())
+        return true;
+    const std::optional<QStringList> after = readRootChildren(edited.Text());
+    if (!after)
+        return false;
+    const qsizetype at = qsizetype(k) + 1; // the root's name comes first
+    switch (edit) {
+    case EntryEdit::Added:
+        return after->size() == before->size() + 1 && after->mid(0, before->size()) == *before;
+    case EntryEdit::Removed: {
+        if (at < 1 || at >= before->size())
+            return false;
+        QStringList wanted = *before;
+        wanted.removeAt(at);
+        return *after == wanted;
+    }
+    case EntryEdit::Replaced:
+        if (at < 1 || at >= before->size() || after->size() != before->size())
+            return false;
+        for (qsizetype i = 0; i < before->size(); ++i) {
+            if (i != at && after->at(i) != before->at(i))
+                return false;
+        }
+        return true;
+    }
+    return false;
+}
+
 // Appends one entry: opens the root in a file that has none (keeping whatever it held
 // above), or turns every closing root tag into the new entry's start line.
 ListFileResult appendEntry(const QString &file, const ListLayout &layout,
@@ -58,6 +130,10 @@ ListFileResult appendEntry(const QString &file, const ListLayout &layout,
 {
     TLineBuffer buffer;
     buffer.LoadFromFile(file);
+    const QString before = buffer.Text();
+    // Blanks only: nothing to keep, and nothing may stand before the declaration.
+    if (before.trimmed().isEmpty())
+        buffer.Clear();
     // Neither the marker nor the tags hold a line break, so looking and replacing line by
     // line is the same as doing it in the whole text, without building that text.
     if (!buffer.Contains(layout.rootMarker)) {
@@ -71,6 +147,8 @@ ListFileResult appendEntry(const QString &file, const ListLayout &layout,
         buffer.Add(line);
     buffer.Add(layout.entryEnd);
     buffer.Add(layout.rootEnd);
+    if (!editKeepsList(before, buffer, layout, EntryEdit::Added))
+        return ListFileResult::NotInLayout;
     return save(buffer, file);
 }
 
@@ -110,9 +188,12 @@ ListFileResult removeEntry(const QString &file, const ListLayout &layout, int k)
         return ListFileResult::Unchanged;
     if (!entryIsInPlace(buffer, layout, k))
         return ListFileResult::NotInLayout;
+    const QString before = buffer.Text();
     const int first = layout.linesPerEntry * k + 2;
     for (int i = 0; i < layout.linesPerEntry; ++i)
         buffer.Delete(first); // the following lines move up each time
+    if (!editKeepsList(before, buffer, layout, EntryEdit::Removed, k))
+        return ListFileResult::NotInLayout;
     return save(buffer, file);
 }
 
@@ -137,9 +218,22 @@ QString withoutLastFour(const QString &name)
 
 QString EscapeListValue(const QString &value)
 {
-    QString text = value;
-    text.remove(u'\r');
-    text.remove(u'\n');
+    QString text;
+    text.reserve(value.size());
+    // Characters XML does not allow in a file (controls other than tab, U+FFFE, U+FFFF,
+    // halves of surrogate pairs standing alone) would make the whole list unreadable.
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value.at(i);
+        if (c.isHighSurrogate() && i + 1 < value.size() && value.at(i + 1).isLowSurrogate()) {
+            text += c;
+            text += value.at(++i);
+            continue;
+        }
+        const char16_t u = c.unicode();
+        if ((u < 0x20 && u != u'\t') || u == 0xFFFE || u == 0xFFFF || c.isSurrogate())
+            continue;
+        text += c;
+    }
     text.replace(u'&', QStringLiteral("&amp;")); // first, so the references below stay intact
     text.replace(u'<', QStringLiteral("&lt;"));
     text.replace(u'>', QStringLiteral("&gt;"));
@@ -211,10 +305,13 @@ ListFileResult ReplacePlaylistItem(const QString &playlistFile, int k, const QSt
         return ListFileResult::Unchanged;
     if (!entryIsInPlace(buffer, PlaylistLayout, k))
         return ListFileResult::NotInLayout;
+    const QString before = buffer.Text();
     const int start = PlaylistLayout.linesPerEntry * k + 2;
     buffer.Replace(start + 1, child(QStringLiteral("title"), title));
     buffer.Replace(start + 2, child(QStringLiteral("filename"), filename));
     buffer.Replace(start + 3, child(QStringLiteral("picture"), picture));
+    if (!editKeepsList(before, buffer, PlaylistLayout, EntryEdit::Replaced, k))
+        return ListFileResult::NotInLayout;
     return save(buffer, playlistFile);
 }
 

@@ -14,19 +14,20 @@ inline constexpr char WriteFailureMessage[] =
     "Vistrella Can not write to the hardisk. Please run this program as an administrator, "
     "or disable UAC under vista.";
 
-// What a refused removal or replacement shows: the lines where entry k must be are not
-// that entry, so editing them by position would damage the list.
+// What a refused edit shows: the lines where entry k must be are not that entry, or the
+// lines an edit writes would damage a list that is well-formed now.
 inline constexpr char ListLayoutMessage[] =
     "Vistrella left this list as it is: the list file is not laid out the way Vistrella "
-    "writes it (for example it has an extra blank line), so the entry cannot be removed or "
-    "changed without damaging the list.";
+    "writes it (for example it has an extra blank line), so the entry cannot be added, "
+    "removed or changed without damaging the list.";
 
 enum class ListFileResult {
     Saved,       // the file was written
     Unchanged,   // nothing to do (no such entry, or the file already exists); not re-saved
     SaveFailed,  // writing failed; the file keeps its old content. Show WriteFailureMessage.
-    NotInLayout, // entry k is not where the fixed layout puts it; the file was left as it
-                 // is. Show ListLayoutMessage.
+    NotInLayout, // entry k is not where the fixed layout puts it, or the edit would damage
+                 // a well-formed list or change its other entries; the
+                 // file was left as it is. Show ListLayoutMessage.
 };
 
 // Blanks before the first entry's start line when a writer has to write the root itself
@@ -36,8 +37,9 @@ enum class FirstEntryIndent {
     Wizard = 4,
 };
 
-// A value as it goes into element text: & < > as entity references (& first) and
-// every CR and LF removed, so a value always stays on its one line.
+// A value as it goes into element text: & < > as entity references (& first), every CR
+// and LF removed, so a value always stays on its one line, and every character XML does
+// not allow in a file (other controls but tab, U+FFFE, U+FFFF, lone surrogates) removed.
 QString EscapeListValue(const QString &value);
 
 // The title the wizard gives a playlist file: the file-name part of path (after the
@@ -47,6 +49,13 @@ QString PlaylistTitleFromPath(const QString &path);
 // Removing or replacing entry k works on the lines where the fixed layout puts it, and
 // only when they hold exactly that entry: its start tag first, its end tag last, and k
 // start tags before it. Otherwise the result is NotInLayout and nothing is written.
+//
+// Every edit of a list that is well-formed XML with the kind's root must leave it
+// well-formed, with the root's other entries as they were (an append adds one entry at
+// the end, a removal takes entry k away, a replacement changes entry k only); an edit
+// that would not is refused with NotInLayout. Appending to a file of blanks only starts
+// it afresh. Any other file (not XML, e.g. an old one with a bare &, or a foreign one) is
+// edited by its lines as above.
 
 // Local Content list. A missing picture writes "<picture />"; an empty one writes an
 // empty element.

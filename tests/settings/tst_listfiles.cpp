@@ -279,6 +279,14 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(buffer.SaveToFile(dir.filePath("u.xml")));
         QCOMPARE(readBytes(dir.filePath("u.xml")), QByteArray("Gr\xC3\xBC\xC3\x9F" "e \xE6\x97\xA5\xE6\x9C\xAC\r\n"));
+
+        // A file that began with two byte-order marks is read with the second one as text;
+        // saved again, it carries none.
+        QVERIFY(writeBytes(dir.filePath("marks.xml"), "\xEF\xBB\xBF\xEF\xBB\xBFnotes\r\n"));
+        TLineBuffer marked;
+        marked.LoadFromFile(dir.filePath("marks.xml"));
+        QVERIFY(marked.SaveToFile(dir.filePath("marks.xml")));
+        QCOMPARE(readBytes(dir.filePath("marks.xml")), QByteArray("notes\r\n"));
     }
 
     void bufferDecodesEachLine_data()
@@ -465,6 +473,13 @@ private slots:
             << emptyLocal << appendItem(QString())
             << playlistFile({playlistItem("new", "http://v.example/n", "-")}) << true;
 
+        // Blanks before the declaration would make the file unreadable; there is nothing
+        // in them to keep.
+        QTest::newRow("blank lines only")
+            << QByteArray("  \r\n\t\r\n") << appendItem()
+            << playlistFile({playlistItem("new", "http://v.example/n", "http://v.example/n.jpg", "    <item>")})
+            << true;
+
         // A file without the root keeps what it held above the new root.
         QTest::newRow("foreign file")
             << QByteArray("some notes") << appendLocal()
@@ -490,6 +505,38 @@ private slots:
             VERIFY_WELL_FORMED(path);
     }
 
+    void appendKeepsReadableListsReadable_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<Operation>("operation");
+        const QByteArray selfClosedCatalogue = crlf({Decl, "<playlists/>"});
+        QTest::newRow("self-closed catalogue root, main window")
+            << selfClosedCatalogue << appendCatalogue(FirstEntryIndent::MainWindow);
+        QTest::newRow("self-closed catalogue root, wizard")
+            << selfClosedCatalogue << appendCatalogue(FirstEntryIndent::Wizard);
+        QTest::newRow("self-closed playlist root") << crlf({Decl, "<playlist />"}) << appendItem();
+        QTest::newRow("root end tag with a blank")
+            << crlf({Decl, "<playlist>", "</playlist >"}) << appendLocal();
+        // Turning the root end tag into the entry start would change the title too.
+        QTest::newRow("root end tag inside a title")
+            << crlf(playlistFile({playlistItem("<![CDATA[</playlist>]]>", "a", "-")})) << appendItem();
+    }
+
+    // An append that would leave a well-formed file damaged, or change what its entries
+    // hold, is refused and writes nothing.
+    void appendKeepsReadableListsReadable()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(Operation, operation);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("list.xml");
+        QVERIFY(writeBytes(path, before));
+        VERIFY_WELL_FORMED(path);
+
+        QCOMPARE(operation(path), ListFileResult::NotInLayout);
+        QCOMPARE(readBytes(path), before);
+    }
+
     void valuesReadBackUnchanged_data()
     {
         QTest::addColumn<QString>("value");
@@ -509,6 +556,12 @@ private slots:
         QTest::newRow("blanks kept") << "  spaced  out " << "  spaced  out " << "  spaced  out ";
         QTest::newRow("non-ASCII") << QStringLiteral("Amélie – 日本") << QStringLiteral("Amélie – 日本")
                                    << QStringLiteral("Amélie – 日本");
+        // A page title can carry characters no XML file may hold; one of them would make
+        // the whole list unreadable.
+        const QString unfit = QStringLiteral("a\x01" "b\x0b" "c\x1f") + QChar(0xFFFE) + u'd' + QChar(0xD800)
+                              + QStringLiteral("e\tf \U0001F600");
+        QTest::newRow("characters XML cannot hold") << unfit << QStringLiteral("abcde\tf \U0001F600")
+                                                    << QStringLiteral("abcde\tf \U0001F600");
     }
 
     // The value goes into every field of every writer, between two plain entries, so a
@@ -650,6 +703,12 @@ private slots:
         notInLayout("shifted by one entry's size",
                     local.mid(0, 2) + QStringList{"", "", "", "", ""} + local.mid(2), removeLocal(1));
 
+        // Well-formed, but entry 0 shares the root's line: the lines of entry 0 hold entry 1.
+        const QStringList rootLineEntry =
+            QStringList{Decl, "<playlist><item><title>A</title><filename>a</filename><picture>-</picture></item>"}
+            + playlistItem("B", "b", "-") + QStringList{"</playlist>"};
+        notInLayout("entry on the root's line", rootLineEntry, removeItem(0));
+
         // The layout holds where it matters: the entry goes.
         QTest::newRow("blank line between items: item 0")
             << crlf(blankBetween) << removeItem(0) << crlf(items.mid(0, 2) + QStringList{""} + items.mid(7))
@@ -698,6 +757,12 @@ private slots:
         const QStringList shifted = items.mid(0, 2) + QStringList{""} + items.mid(2);
         QTest::newRow("item 1 behind a blank line")
             << crlf(shifted) << 1 << crlf(shifted) << ListFileResult::NotInLayout;
+        // Well-formed, but the lines of item 0 hold item 1.
+        const QStringList rootLineEntry =
+            QStringList{Decl, "<playlist><item><title>A</title><filename>a</filename><picture>-</picture></item>"}
+            + playlistItem("B", "b", "-") + QStringList{"</playlist>"};
+        QTest::newRow("item 0 on the root's line")
+            << crlf(rootLineEntry) << 0 << crlf(rootLineEntry) << ListFileResult::NotInLayout;
     }
 
     void replacePlaylistItem()
@@ -1000,6 +1065,8 @@ private slots:
             << QStringList{"R&D <new>.vsl", "Rock.vsl"}
             << index(entry("R&amp;D &lt;new&gt;.vsl", "R&amp;D &lt;new&gt;") + entry("Rock.vsl", "Rock"))
             << QStringList{"R&D <new>", "Rock"};
+        QTest::newRow("control character in a name")
+            << QStringList{"Bell\x07.vsl"} << index(entry("Bell.vsl", "Bell")) << QStringList{"Bell"};
     }
 
     void buildPlaylistIndex()
