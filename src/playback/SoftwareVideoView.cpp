@@ -51,29 +51,45 @@ const YuvTables &yuvTables()
 }
 
 // Chroma planes: uPlane/vPlane with their row length and the step between samples
-// (1 for planar, 2 for interleaved), subsampled 2x2.
-QImage convert420(int width, int height, const uchar *yPlane, int yStride, const uchar *uPlane,
+// (1 for planar, 2 for interleaved), subsampled 2x2. Two rows go together, so each chroma
+// pair is looked up once for its four pixels. The picture goes into image when that is an
+// unshared RGB32 image of the frame's size (the last frame's, once drawn), else a new one.
+QImage convert420(QImage image, int width, int height, const uchar *yPlane, int yStride, const uchar *uPlane,
                   const uchar *vPlane, int cStride, int cStep)
 {
-    QImage image(width, height, QImage::Format_RGB32);
+    if (image.size() != QSize(width, height) || image.format() != QImage::Format_RGB32 || !image.isDetached())
+        image = QImage(width, height, QImage::Format_RGB32);
     if (image.isNull())
         return image;
     const YuvTables &t = yuvTables();
-    for (int row = 0; row < height; ++row) {
-        const uchar *ys = yPlane + row * yStride;
+    for (int row = 0; row < height; row += 2) {
+        const bool pair = row + 1 < height;
+        const uchar *y0 = yPlane + row * yStride;
+        const uchar *y1 = pair ? y0 + yStride : y0;
         const uchar *us = uPlane + (row / 2) * cStride;
         const uchar *vs = vPlane + (row / 2) * cStride;
-        auto *out = reinterpret_cast<QRgb *>(image.scanLine(row));
+        auto *out0 = reinterpret_cast<QRgb *>(image.scanLine(row));
+        auto *out1 = pair ? reinterpret_cast<QRgb *>(image.scanLine(row + 1)) : nullptr;
         int col = 0;
         for (; col + 1 < width; col += 2, us += cStep, vs += cStep) {
             const int r = t.redV[*vs];
             const int g = t.greenU[*us] + t.greenV[*vs];
             const int b = t.blueU[*us];
-            out[col] = t.pixel(ys[col], r, g, b);
-            out[col + 1] = t.pixel(ys[col + 1], r, g, b);
+            out0[col] = t.pixel(y0[col], r, g, b);
+            out0[col + 1] = t.pixel(y0[col + 1], r, g, b);
+            if (out1) {
+                out1[col] = t.pixel(y1[col], r, g, b);
+                out1[col + 1] = t.pixel(y1[col + 1], r, g, b);
+            }
         }
-        if (col < width)
-            out[col] = t.pixel(ys[col], t.redV[*vs], t.greenU[*us] + t.greenV[*vs], t.blueU[*us]);
+        if (col < width) {
+            const int r = t.redV[*vs];
+            const int g = t.greenU[*us] + t.greenV[*vs];
+            const int b = t.blueU[*us];
+            out0[col] = t.pixel(y0[col], r, g, b);
+            if (out1)
+                out1[col] = t.pixel(y1[col], r, g, b);
+        }
     }
     return image;
 }
@@ -111,7 +127,7 @@ void TSoftwareVideoView::takeFrame(const QVideoFrame &frame)
         update();
 }
 
-QImage TSoftwareVideoView::FrameImage(const QVideoFrame &source)
+QImage TSoftwareVideoView::FrameImage(const QVideoFrame &source, QImage reuse)
 {
     QVideoFrame frame(source);
     if (!frame.isValid() || !frame.map(QVideoFrame::ReadOnly))
@@ -121,19 +137,19 @@ QImage TSoftwareVideoView::FrameImage(const QVideoFrame &source)
     QImage image;
     switch (frame.pixelFormat()) {
     case QVideoFrameFormat::Format_YUV420P:
-        image = convert420(w, h, frame.bits(0), frame.bytesPerLine(0), frame.bits(1), frame.bits(2),
+        image = convert420(std::move(reuse), w, h, frame.bits(0), frame.bytesPerLine(0), frame.bits(1), frame.bits(2),
                            frame.bytesPerLine(1), 1);
         break;
     case QVideoFrameFormat::Format_YV12:
-        image = convert420(w, h, frame.bits(0), frame.bytesPerLine(0), frame.bits(2), frame.bits(1),
+        image = convert420(std::move(reuse), w, h, frame.bits(0), frame.bytesPerLine(0), frame.bits(2), frame.bits(1),
                            frame.bytesPerLine(1), 1);
         break;
     case QVideoFrameFormat::Format_NV12:
-        image = convert420(w, h, frame.bits(0), frame.bytesPerLine(0), frame.bits(1), frame.bits(1) + 1,
+        image = convert420(std::move(reuse), w, h, frame.bits(0), frame.bytesPerLine(0), frame.bits(1), frame.bits(1) + 1,
                            frame.bytesPerLine(1), 2);
         break;
     case QVideoFrameFormat::Format_NV21:
-        image = convert420(w, h, frame.bits(0), frame.bytesPerLine(0), frame.bits(1) + 1, frame.bits(1),
+        image = convert420(std::move(reuse), w, h, frame.bits(0), frame.bytesPerLine(0), frame.bits(1) + 1, frame.bits(1),
                            frame.bytesPerLine(1), 2);
         break;
     default: {
@@ -152,7 +168,7 @@ QSGNode *TSoftwareVideoView::updatePaintNode(QSGNode *old, UpdatePaintNodeData *
     auto *node = static_cast<QSGImageNode *>(old);
     if (fresh_) {
         fresh_ = false;
-        const QImage image = FrameImage(pending_);
+        QImage image = FrameImage(pending_, std::move(lastImage_));
         pending_ = QVideoFrame();
         if (!image.isNull()) {
             if (!node) {
@@ -161,6 +177,8 @@ QSGNode *TSoftwareVideoView::updatePaintNode(QSGNode *old, UpdatePaintNodeData *
                 node->setFiltering(QSGTexture::Linear);
             }
             node->setTexture(window()->createTextureFromImage(image));
+            // Kept for the next frame: written into again unless the texture still shares it.
+            lastImage_ = std::move(image);
             ++framesDrawn_;
             QMetaObject::invokeMethod(this, &TSoftwareVideoView::framesDrawnChanged, Qt::QueuedConnection);
         }

@@ -37,8 +37,9 @@ public:
 
     // An RGB image of a mapped-or-not frame: planar and semi-planar YUV converted here
     // (BT.601, video range), RGB formats taken as they are; a null image when the frame
-    // cannot be read.
-    static QImage FrameImage(const QVideoFrame &frame);
+    // cannot be read. A converted picture goes into reuse when that is an unshared image of
+    // the right size and format (saving an allocation a frame).
+    static QImage FrameImage(const QVideoFrame &frame, QImage reuse = {});
 
 signals:
     void sourceRectChanged();
@@ -55,6 +56,7 @@ private:
     QSize frameSize_;
     bool preserveAspect_ = true;
     QVideoFrame pending_;
+    QImage lastImage_;   // the last frame's picture, reused for the next one when free
     bool fresh_ = false;
     int framesDrawn_ = 0;
 };

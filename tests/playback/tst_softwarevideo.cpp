@@ -64,6 +64,39 @@ QByteArray describe(QRgb c)
     return QByteArray::number(qRed(c)) + ',' + QByteArray::number(qGreen(c)) + ',' + QByteArray::number(qBlue(c));
 }
 
+// A planar 4:2:0 frame of any size filled with a fixed pseudo-random pattern.
+QVideoFrame patternFrame(QSize size)
+{
+    QVideoFrame frame(QVideoFrameFormat(size, QVideoFrameFormat::Format_YUV420P));
+    if (!frame.map(QVideoFrame::WriteOnly))
+        return {};
+    quint32 seed = 12345;
+    const auto next = [&seed] { return uchar((seed = seed * 1103515245u + 12345u) >> 16); };
+    const QSize chroma((size.width() + 1) / 2, (size.height() + 1) / 2);
+    for (int plane = 0; plane < 3; ++plane) {
+        const QSize extent = plane == 0 ? size : chroma;
+        for (int row = 0; row < extent.height(); ++row)
+            for (int col = 0; col < extent.width(); ++col)
+                frame.bits(plane)[row * frame.bytesPerLine(plane) + col] = next();
+    }
+    frame.unmap();
+    return frame;
+}
+
+// The colour of one pixel by the BT.601 video-range formula, computed plainly.
+QRgb referencePixel(QVideoFrame frame, int col, int row)
+{
+    frame.map(QVideoFrame::ReadOnly);
+    const double y = frame.bits(0)[row * frame.bytesPerLine(0) + col];
+    const double u = frame.bits(1)[(row / 2) * frame.bytesPerLine(1) + col / 2];
+    const double v = frame.bits(2)[(row / 2) * frame.bytesPerLine(2) + col / 2];
+    frame.unmap();
+    const auto byte = [](double x) { return qBound(0, qRound(x), 255); };
+    const double l = 1.164 * (y - 16);
+    return qRgb(byte(l + 1.596 * (v - 128)), byte(l - 0.392 * (u - 128) - 0.813 * (v - 128)),
+                byte(l + 2.017 * (u - 128)));
+}
+
 } // namespace
 
 class TestSoftwareVideo : public QObject
@@ -72,6 +105,9 @@ class TestSoftwareVideo : public QObject
 private slots:
     void yuvFormats_data();
     void yuvFormats();
+    void everyPixelOfAnySize_data();
+    void everyPixelOfAnySize();
+    void pictureReusesOnlyAnUnsharedImage();
     void rgbFrameKeepsItsPixels();
     void unreadableFrameGivesNoImage();
 };
@@ -106,6 +142,58 @@ void TestSoftwareVideo::yuvFormats()
     const QImage grey = TSoftwareVideoView::FrameImage(yuvFrame(format, {16, 128, 128}, {235, 128, 128}));
     QVERIFY2(near(grey.pixel(0, 0), qRgb(0, 0, 0)), describe(grey.pixel(0, 0)));
     QVERIFY2(near(grey.pixel(3, 1), qRgb(255, 255, 255)), describe(grey.pixel(3, 1)));
+}
+
+void TestSoftwareVideo::everyPixelOfAnySize_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("even") << QSize(16, 8);
+    QTest::newRow("odd width") << QSize(7, 4);
+    QTest::newRow("odd height") << QSize(6, 5);
+    QTest::newRow("both odd") << QSize(9, 7);
+    QTest::newRow("three by three") << QSize(3, 3);
+    QTest::newRow("two rows") << QSize(5, 2);
+}
+
+// The last odd row and column share their chroma like the others; no pixel is left out.
+void TestSoftwareVideo::everyPixelOfAnySize()
+{
+    QFETCH(QSize, size);
+    const QVideoFrame frame = patternFrame(size);
+    const QImage image = TSoftwareVideoView::FrameImage(frame);
+    QCOMPARE(image.size(), size);
+    for (int row = 0; row < size.height(); ++row)
+        for (int col = 0; col < size.width(); ++col)
+            QVERIFY2(near(image.pixel(col, row), referencePixel(frame, col, row)),
+                     describe(image.pixel(col, row)) + " against " + describe(referencePixel(frame, col, row))
+                         + " at " + QByteArray::number(col) + ',' + QByteArray::number(row));
+}
+
+void TestSoftwareVideo::pictureReusesOnlyAnUnsharedImage()
+{
+    const QVideoFrame frame = patternFrame(QSize(9, 7));
+    const QImage expected = TSoftwareVideoView::FrameImage(frame);
+
+    // An unshared image of the right size takes the picture in place.
+    QImage spare(9, 7, QImage::Format_RGB32);
+    spare.fill(Qt::green);
+    const uchar *place = spare.constBits();
+    const QImage reused = TSoftwareVideoView::FrameImage(frame, std::move(spare));
+    QCOMPARE(reused.constBits(), place);
+    QCOMPARE(reused, expected);
+
+    // One that something else still holds (as a texture may) is never written into.
+    QImage held(9, 7, QImage::Format_RGB32);
+    held.fill(Qt::green);
+    const QImage holder = held;
+    const QImage fresh = TSoftwareVideoView::FrameImage(frame, held);
+    QCOMPARE(fresh, expected);
+    QCOMPARE(holder.pixelColor(0, 0), QColor(Qt::green));
+    QCOMPARE(holder.pixelColor(8, 6), QColor(Qt::green));
+
+    // Nor one of another size.
+    QImage small(4, 4, QImage::Format_RGB32);
+    QCOMPARE(TSoftwareVideoView::FrameImage(frame, std::move(small)), expected);
 }
 
 void TestSoftwareVideo::rgbFrameKeepsItsPixels()
