@@ -17,51 +17,9 @@
 #include <cstdint>
 #include <memory>
 
+#include "common/RecordingEngineHost.h"
+
 namespace {
-
-// Every call the controller makes on the window, with the values it shows.
-class RecordingHost : public EngineHost
-{
-public:
-    explicit RecordingHost(const Core *core)
-        : core_(core)
-    {
-    }
-
-    QStringList calls;
-
-    EngineOptions ReadEngineOptions() override
-    {
-        calls.append(QStringLiteral("read options"));
-        return {};
-    }
-    quint64 PrepareVideoSurface() override
-    {
-        calls.append(QStringLiteral("prepare surface"));
-        return 0;
-    }
-    void ShowEngineState() override { calls.append(QStringLiteral("state %1").arg(int(core_->engineState))); }
-    void ShowEnginePosition() override { calls.append(QStringLiteral("position %1").arg(core_->secondsPosition)); }
-    void ShowEngineProgress() override { calls.append(QStringLiteral("progress %1").arg(core_->percentPosition)); }
-    void RefreshEnginePosition() override { calls.append(QStringLiteral("refresh")); }
-    void LayoutVideo() override
-    {
-        calls.append(QStringLiteral("layout %1x%2").arg(core_->videoWidth).arg(core_->videoHeight));
-    }
-    void PlaybackEnded() override { calls.append(QStringLiteral("ended")); }
-    void SetStatusText(const QString &text) override { calls.append(QStringLiteral("status ") + text); }
-    void ShowTrackItem(bool audio, int k) override
-    {
-        calls.append(QStringLiteral("%1 track %2").arg(audio ? "audio" : "subtitle").arg(k));
-    }
-    void ShowCurrentAudioTrack(int id) override { calls.append(QStringLiteral("current audio %1").arg(id)); }
-    void ShowPlaybackFailure(EngineFailure why) override { calls.append(QStringLiteral("failure %1").arg(int(why))); }
-    void HideMenuPlayer() override { calls.append(QStringLiteral("hide menu player")); }
-    void SetResumePercent(int percent) override { calls.append(QStringLiteral("resume %1").arg(percent)); }
-
-private:
-    const Core *core_;
-};
 
 // What one reading of the output leaves behind.
 struct Outcome {

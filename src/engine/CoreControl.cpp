@@ -41,6 +41,10 @@ void Core::MarkStopRequested()
 {
     if (engineProcess)
         engineProcess->stopRequested = true;
+    // A run told to stop is never taken back to an earlier place, even when it reports
+    // that it plays while it ends; a restart gives its new run the resume afterwards.
+    if (host_)
+        host_->SetResumePercent(0);
 }
 
 void Core::RequestStop()
