@@ -6,7 +6,7 @@
 
 // The native child window the engine draws into, inside the video panel. Native child
 // windows always stack above the other widgets, so the surface is shown only while a run
-// exists. It is made again whenever the window it was made under has been replaced, so the
+// exists. It is made by the first run, not before (widget() is null until then). It is made again whenever the window it was made under has been replaced, so the
 // id the engine gets is always a live window.
 class EngineSurface
 {

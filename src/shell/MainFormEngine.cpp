@@ -11,14 +11,13 @@
 
 void TMainForm::BuildEngineSurface()
 {
-    if (!surface_) {
-        EngineSurface::Hooks hooks;
-        hooks.eventFilter = this;
-        hooks.contextMenu = [this](QPoint globalAt) { PopupMenu1->popup(globalAt); };
-        hooks.rebuilt = [this](QWidget *surface) { engineSurface = surface; };
-        surface_ = std::make_unique<EngineSurface>(videopanel, std::move(hooks));
-    }
-    surface_->Build();
+    // The native window itself is made by the first run (EngineSurface::Prepare): a window
+    // that never plays through the engine never carries it.
+    EngineSurface::Hooks hooks;
+    hooks.eventFilter = this;
+    hooks.contextMenu = [this](QPoint globalAt) { PopupMenu1->popup(globalAt); };
+    hooks.rebuilt = [this](QWidget *surface) { engineSurface = surface; };
+    surface_ = std::make_unique<EngineSurface>(videopanel, std::move(hooks));
 }
 
 void TMainForm::BuildEngineDisplay()
