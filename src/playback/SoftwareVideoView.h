@@ -12,8 +12,9 @@
 // sink, turns each frame into an RGB image once and draws it in its area, keeping the
 // picture's shape or stretched to the area.
 //
-// A frame is converted only when it is drawn: frames that arrive between two drawings
-// are skipped, and nothing is converted while the item is hidden.
+// A frame is converted only when it is drawn, straight to the size it is shown at (so the
+// scene graph copies the picture instead of scaling it): frames that arrive between two
+// drawings are skipped, and nothing is converted while the item is hidden.
 class TSoftwareVideoView : public QQuickItem
 {
     Q_OBJECT
@@ -40,6 +41,9 @@ public:
     // cannot be read. A converted picture goes into reuse when that is an unshared image of
     // the right size and format (saving an allocation a frame).
     static QImage FrameImage(const QVideoFrame &frame, QImage reuse = {});
+    // The same at another size (resampled while converted); an invalid target means the
+    // frame's own size.
+    static QImage FrameImage(const QVideoFrame &frame, QSize target, QImage reuse = {});
 
 signals:
     void sourceRectChanged();
@@ -51,12 +55,15 @@ protected:
 
 private:
     void takeFrame(const QVideoFrame &frame);
+    // Where the picture goes in this item: the fitted or stretched area, on whole pixels.
+    QRectF pictureArea(qreal devicePixelRatio) const;
 
     QVideoSink *sink_;
     QSize frameSize_;
     bool preserveAspect_ = true;
     QVideoFrame pending_;
     QImage lastImage_;   // the last frame's picture, reused for the next one when free
+    QSize shownSize_;    // the size, in device pixels, the picture on show was made at
     bool fresh_ = false;
     int framesDrawn_ = 0;
 };

@@ -1,6 +1,11 @@
 // The video frames as the software-drawn player scene shows them: each pixel format the
 // media stack hands over turned into the right colours.
+#include <QGuiApplication>
+#include <QQuickWindow>
 #include <QTest>
+#include <QVideoSink>
+
+#include <algorithm>
 #include <QVideoFrame>
 #include <QVideoFrameFormat>
 
@@ -97,6 +102,54 @@ QRgb referencePixel(QVideoFrame frame, int col, int row)
                 byte(l + 2.017 * (u - 128)));
 }
 
+// The same frame resampled plainly to another size: luma bilinear between the two source
+// samples around each output pixel's centre (edges held), chroma of the nearest sample.
+QRgb referenceScaledPixel(QVideoFrame frame, QSize target, int col, int row)
+{
+    const QSize size = frame.size();
+    const auto centre = [](int at, int from, int to) {
+        return std::clamp((at + 0.5) * from / to - 0.5, 0.0, double(from - 1));
+    };
+    const double sx = centre(col, size.width(), target.width());
+    const double sy = centre(row, size.height(), target.height());
+    frame.map(QVideoFrame::ReadOnly);
+    const auto luma = [&](int x, int y) {
+        return double(frame.bits(0)[qMin(y, size.height() - 1) * frame.bytesPerLine(0) + qMin(x, size.width() - 1)]);
+    };
+    const int x0 = int(sx), y0 = int(sy);
+    const double fx = sx - x0, fy = sy - y0;
+    const double y = (luma(x0, y0) * (1 - fx) + luma(x0 + 1, y0) * fx) * (1 - fy)
+        + (luma(x0, y0 + 1) * (1 - fx) + luma(x0 + 1, y0 + 1) * fx) * fy;
+    const int cx = qMin(int((col + 0.5) * size.width() / target.width()) / 2, (size.width() + 1) / 2 - 1);
+    const int cy = qMin(int((row + 0.5) * size.height() / target.height()) / 2, (size.height() + 1) / 2 - 1);
+    const double u = frame.bits(1)[cy * frame.bytesPerLine(1) + cx];
+    const double v = frame.bits(2)[cy * frame.bytesPerLine(2) + cx];
+    frame.unmap();
+    const auto byte = [](double x) { return qBound(0, qRound(x), 255); };
+    const double l = 1.164 * (y - 16);
+    return qRgb(byte(l + 1.596 * (v - 128)), byte(l - 0.392 * (u - 128) - 0.813 * (v - 128)),
+                byte(l + 2.017 * (u - 128)));
+}
+
+// A planar 4:2:0 frame of the size in two flat colours: left half a, right half b.
+QVideoFrame halvesFrame(QSize size, Yuv a, Yuv b)
+{
+    QVideoFrame frame(QVideoFrameFormat(size, QVideoFrameFormat::Format_YUV420P));
+    if (!frame.map(QVideoFrame::WriteOnly))
+        return {};
+    for (int row = 0; row < size.height(); ++row)
+        for (int col = 0; col < size.width(); ++col)
+            frame.bits(0)[row * frame.bytesPerLine(0) + col] = uchar(col < size.width() / 2 ? a.y : b.y);
+    for (int row = 0; row < size.height() / 2; ++row)
+        for (int col = 0; col < size.width() / 2; ++col) {
+            const bool left = col < size.width() / 4;
+            frame.bits(1)[row * frame.bytesPerLine(1) + col] = uchar(left ? a.u : b.u);
+            frame.bits(2)[row * frame.bytesPerLine(2) + col] = uchar(left ? a.v : b.v);
+        }
+    frame.unmap();
+    return frame;
+}
+
 } // namespace
 
 class TestSoftwareVideo : public QObject
@@ -108,6 +161,10 @@ private slots:
     void everyPixelOfAnySize_data();
     void everyPixelOfAnySize();
     void pictureReusesOnlyAnUnsharedImage();
+    void resampledToAnySize_data();
+    void resampledToAnySize();
+    void resamplingRefusesAnImpossibleSize();
+    void viewDrawsAtTheShownSize();
     void rgbFrameKeepsItsPixels();
     void unreadableFrameGivesNoImage();
 };
@@ -196,6 +253,92 @@ void TestSoftwareVideo::pictureReusesOnlyAnUnsharedImage()
     QCOMPARE(TSoftwareVideoView::FrameImage(frame, std::move(small)), expected);
 }
 
+void TestSoftwareVideo::resampledToAnySize_data()
+{
+    QTest::addColumn<QSize>("source");
+    QTest::addColumn<QSize>("target");
+    QTest::newRow("smaller, as in the window") << QSize(64, 36) << QSize(53, 30);
+    QTest::newRow("larger, as full screen") << QSize(16, 9) << QSize(40, 25);
+    QTest::newRow("odd sizes both ways") << QSize(9, 7) << QSize(13, 4);
+    QTest::newRow("one pixel") << QSize(8, 8) << QSize(1, 1);
+    QTest::newRow("one row from three") << QSize(3, 3) << QSize(10, 1);
+    QTest::newRow("stretched one way only") << QSize(16, 8) << QSize(16, 20);
+}
+
+// Every output pixel, edges included, against a plain resampling of the same frame.
+void TestSoftwareVideo::resampledToAnySize()
+{
+    QFETCH(QSize, source);
+    QFETCH(QSize, target);
+    const QVideoFrame frame = patternFrame(source);
+    const QImage image = TSoftwareVideoView::FrameImage(frame, target);
+    QCOMPARE(image.size(), target);
+    for (int row = 0; row < target.height(); ++row)
+        for (int col = 0; col < target.width(); ++col) {
+            const QRgb expected = referenceScaledPixel(frame, target, col, row);
+            QVERIFY2(near(image.pixel(col, row), expected),
+                     describe(image.pixel(col, row)) + " against " + describe(expected) + " at "
+                         + QByteArray::number(col) + ',' + QByteArray::number(row));
+        }
+
+    // Its own size is exactly the plain conversion, and an unshared image of the target
+    // size takes the picture in place.
+    QCOMPARE(TSoftwareVideoView::FrameImage(frame, source), TSoftwareVideoView::FrameImage(frame));
+    QImage spare(target, QImage::Format_RGB32);
+    const uchar *place = spare.constBits();
+    const QImage reused = TSoftwareVideoView::FrameImage(frame, target, std::move(spare));
+    QCOMPARE(reused.constBits(), place);
+    QCOMPARE(reused, image);
+}
+
+void TestSoftwareVideo::resamplingRefusesAnImpossibleSize()
+{
+    const QVideoFrame frame = patternFrame(QSize(8, 8));
+    QVERIFY(TSoftwareVideoView::FrameImage(frame, QSize(0, 5)).isNull());
+    QVERIFY(TSoftwareVideoView::FrameImage(frame, QSize(100000, 100000)).isNull());
+}
+
+// In a window drawn in software: the picture fills the fitted area at the item's size, and
+// a paused picture follows the item when it is resized.
+void TestSoftwareVideo::viewDrawsAtTheShownSize()
+{
+    QQuickWindow window;
+    window.setColor(Qt::green);
+    window.resize(240, 180);
+    TSoftwareVideoView view(window.contentItem());
+    view.setSize(QSizeF(240, 180));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    const Yuv red{81, 90, 240};
+    const Yuv blue{41, 240, 110};
+    view.videoSink()->setVideoFrame(halvesFrame(QSize(64, 36), red, blue));
+    QTRY_COMPARE_WITH_TIMEOUT(view.framesDrawn(), 1, 10000);
+    // 64 x 36 fitted into 240 x 180: 240 x 135, with 22 rows above and 23 below.
+    const auto shows = [&window](QList<QPair<QPoint, QRgb>> expected) {
+        const QImage grab = window.grabWindow();
+        for (const auto &[at, colour] : expected)
+            if (!near(grab.pixel(at), colour))
+                return false;
+        return true;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(shows({{{5, 90}, qRgb(255, 0, 0)},
+                                    {{234, 90}, qRgb(0, 0, 255)},
+                                    {{60, 10}, qRgb(0, 255, 0)},
+                                    {{60, 23}, qRgb(255, 0, 0)},
+                                    {{120, 170}, qRgb(0, 255, 0)}}),
+                             10000);
+
+    // Resized with no new frame: the same picture, now 120 x 68, at the left.
+    view.setSize(QSizeF(120, 180));
+    QTRY_VERIFY_WITH_TIMEOUT(shows({{{5, 90}, qRgb(255, 0, 0)},
+                                    {{114, 90}, qRgb(0, 0, 255)},
+                                    {{180, 90}, qRgb(0, 255, 0)},
+                                    {{60, 40}, qRgb(0, 255, 0)}}),
+                             10000);
+    QCOMPARE(view.framesDrawn(), 1);
+}
+
 void TestSoftwareVideo::rgbFrameKeepsItsPixels()
 {
     // The 32-bit RGB layout of this machine's byte order.
@@ -222,5 +365,12 @@ void TestSoftwareVideo::unreadableFrameGivesNoImage()
     QVERIFY(TSoftwareVideoView::FrameImage(QVideoFrame()).isNull());
 }
 
-QTEST_MAIN(TestSoftwareVideo)
+int main(int argc, char *argv[])
+{
+    // The view is the picture of the scene graph that draws in software.
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    QGuiApplication app(argc, argv);
+    TestSoftwareVideo test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_softwarevideo.moc"
