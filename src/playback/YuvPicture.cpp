@@ -1,49 +1,36 @@
 // 4:2:0 pictures to RGB, at their own size or resampled to the size they are shown at.
+//
+// Every frame of the software-drawn player goes through here, so the work is laid out for
+// the compiler's vector code: each output row first gathers its luma and chroma samples
+// into three rows of bytes, then one straight loop of plain arithmetic turns them into
+// pixels (built with -O3; on x86-64 Linux also in an AVX2 version picked at load time).
 #include "playback/YuvPicture.h"
 
 #include <algorithm>
 #include <vector>
 
+#if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__)
+#define VISTRELLA_VECTOR_VERSIONS __attribute__((target_clones("avx2", "default")))
+#else
+#define VISTRELLA_VECTOR_VERSIONS
+#endif
+
 namespace {
 
-// BT.601 video range to RGB in 16.16 fixed point, by tables: each frame runs this for every
-// pixel, so a pixel costs a few table reads and adds, pixels sharing their chroma terms.
-struct YuvTables
+// BT.601 video range to RGB in 16.16 fixed point, a row of 4:4:4 samples at a time.
+VISTRELLA_VECTOR_VERSIONS
+void rowToRgb(const uchar *__restrict y, const uchar *__restrict u, const uchar *__restrict v,
+              QRgb *__restrict out, int count)
 {
-    int luma[256];
-    int redV[256];
-    int greenU[256];
-    int greenV[256];
-    int blueU[256];
-    // The clamp to 0..255 of a result from -kClampLow to 511 + kClampLow.
-    static constexpr int kClampLow = 320;
-    uchar clamp[256 + 2 * kClampLow + 256];
-
-    YuvTables()
-    {
-        for (int i = 0; i < 256; ++i) {
-            luma[i] = (i - 16) * 76309 + 32768;
-            redV[i] = 104597 * (i - 128);
-            greenU[i] = -25675 * (i - 128);
-            greenV[i] = -53279 * (i - 128);
-            blueU[i] = 132201 * (i - 128);
-        }
-        for (int i = 0; i < int(sizeof clamp); ++i)
-            clamp[i] = uchar(std::clamp(i - kClampLow, 0, 255));
+    for (int i = 0; i < count; ++i) {
+        const int l = (y[i] - 16) * 76309 + 32768;
+        const int cu = u[i] - 128;
+        const int cv = v[i] - 128;
+        const int r = std::clamp((l + 104597 * cv) >> 16, 0, 255);
+        const int g = std::clamp((l - 25675 * cu - 53279 * cv) >> 16, 0, 255);
+        const int b = std::clamp((l + 132201 * cu) >> 16, 0, 255);
+        out[i] = 0xff000000u | uint(r) << 16 | uint(g) << 8 | uint(b);
     }
-
-    inline QRgb pixel(int y, int r, int g, int b) const
-    {
-        const int l = luma[y];
-        const uchar *c = clamp + kClampLow;
-        return 0xff000000u | (uint(c[(l + r) >> 16]) << 16) | (uint(c[(l + g) >> 16]) << 8) | uint(c[(l + b) >> 16]);
-    }
-};
-
-const YuvTables &yuvTables()
-{
-    static const YuvTables tables;
-    return tables;
 }
 
 // An unshared RGB32 image of the size, reuse itself when it is one.
@@ -82,10 +69,34 @@ std::vector<Tap> taps(int sourceLength, int targetLength)
     return result;
 }
 
-struct ChromaTerms
+// Two source rows blended (weight of the second out of 256) into 8.8 fixed point.
+void blendRows(const uchar *__restrict top, const uchar *__restrict bottom, int weight, int *__restrict out,
+               int count)
 {
-    int red, green, blue;
-};
+    for (int i = 0; i < count; ++i)
+        out[i] = (top[i] << 8) + (bottom[i] - top[i]) * weight;
+}
+
+// The output row's luma from a blended row: each sample between the two at first[i] and
+// first[i] + 1, the second weighing weight[i] out of 256.
+VISTRELLA_VECTOR_VERSIONS
+void sampleAcross(const int *__restrict blended, const int *__restrict first, const int *__restrict weight,
+                  uchar *__restrict out, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        const int a = blended[first[i]];
+        const int b = blended[first[i] + 1];
+        out[i] = uchar(((a << 8) + (b - a) * weight[i] + 32768) >> 16);
+    }
+}
+
+// Chroma samples picked for each output column.
+VISTRELLA_VECTOR_VERSIONS
+void pickAcross(const uchar *__restrict row, const int *__restrict at, uchar *__restrict out, int count)
+{
+    for (int i = 0; i < count; ++i)
+        out[i] = row[at[i]];
+}
 
 } // namespace
 
@@ -94,40 +105,21 @@ QImage YuvToRgb(const YuvPlanes &p, QImage reuse)
     if (!readable(p))
         return {};
     const int width = p.size.width();
-    const int height = p.size.height();
     QImage image = rgbImage(std::move(reuse), p.size);
     if (image.isNull())
         return image;
-    const YuvTables &t = yuvTables();
-    // Two rows go together, so each chroma pair is looked up once for its four pixels.
-    for (int row = 0; row < height; row += 2) {
-        const bool pair = row + 1 < height;
-        const uchar *y0 = p.y + row * p.yStride;
-        const uchar *y1 = pair ? y0 + p.yStride : y0;
-        const uchar *us = p.u + (row / 2) * p.cStride;
-        const uchar *vs = p.v + (row / 2) * p.cStride;
-        auto *out0 = reinterpret_cast<QRgb *>(image.scanLine(row));
-        auto *out1 = pair ? reinterpret_cast<QRgb *>(image.scanLine(row + 1)) : nullptr;
-        int col = 0;
-        for (; col + 1 < width; col += 2, us += p.cStep, vs += p.cStep) {
-            const int r = t.redV[*vs];
-            const int g = t.greenU[*us] + t.greenV[*vs];
-            const int b = t.blueU[*us];
-            out0[col] = t.pixel(y0[col], r, g, b);
-            out0[col + 1] = t.pixel(y0[col + 1], r, g, b);
-            if (out1) {
-                out1[col] = t.pixel(y1[col], r, g, b);
-                out1[col + 1] = t.pixel(y1[col + 1], r, g, b);
+    // A chroma row serves two picture rows: widened once to the picture's width.
+    std::vector<uchar> us(width), vs(width);
+    for (int row = 0; row < p.size.height(); ++row) {
+        if (row % 2 == 0) {
+            const uchar *u = p.u + (row / 2) * p.cStride;
+            const uchar *v = p.v + (row / 2) * p.cStride;
+            for (int col = 0; col < width; ++col) {
+                us[col] = u[(col / 2) * p.cStep];
+                vs[col] = v[(col / 2) * p.cStep];
             }
         }
-        if (col < width) {
-            const int r = t.redV[*vs];
-            const int g = t.greenU[*us] + t.greenV[*vs];
-            const int b = t.blueU[*us];
-            out0[col] = t.pixel(y0[col], r, g, b);
-            if (out1)
-                out1[col] = t.pixel(y1[col], r, g, b);
-        }
+        rowToRgb(p.y + row * p.yStride, us.data(), vs.data(), reinterpret_cast<QRgb *>(image.scanLine(row)), width);
     }
     return image;
 }
@@ -142,47 +134,38 @@ QImage YuvToRgbScaled(const YuvPlanes &p, QSize target, QImage reuse)
     QImage image = rgbImage(std::move(reuse), target);
     if (image.isNull())
         return image;
-    const YuvTables &t = yuvTables();
     const int sourceWidth = p.size.width();
     const int sourceHeight = p.size.height();
-    const std::vector<Tap> cols = taps(sourceWidth, target.width());
+    const int width = target.width();
     const std::vector<Tap> rows = taps(sourceHeight, target.height());
+    // The columns' taps side by side, as the row loops read them; chroma as byte offsets.
+    std::vector<int> firstCol(width), weightCol(width), chromaCol(width);
+    {
+        const std::vector<Tap> cols = taps(sourceWidth, width);
+        for (int col = 0; col < width; ++col) {
+            firstCol[col] = cols[col].first;
+            weightCol[col] = cols[col].weight;
+            chromaCol[col] = cols[col].chroma * p.cStep;
+        }
+    }
 
-    // One source row pair blended to the output row's height (luma x 256, one spare sample
-    // at the end so a column's second sample is always there), then the output pixels taken
-    // across it; the chroma terms of a source chroma row once per row.
-    std::vector<quint16> luma(sourceWidth + 1, 0);
-    const int chromaWidth = (sourceWidth + 1) / 2;
-    std::vector<ChromaTerms> chroma(chromaWidth);
+    // The source row pair blended to the output row's height (one spare sample at the end,
+    // so that a column's second sample is always there), then taken across.
+    std::vector<int> blended(sourceWidth + 1, 0);
+    std::vector<uchar> ys(width), us(width), vs(width);
     int chromaRow = -1;
     for (int row = 0; row < target.height(); ++row) {
         const Tap &down = rows[row];
         const uchar *top = p.y + down.first * p.yStride;
-        if (down.weight == 0) {
-            for (int x = 0; x < sourceWidth; ++x)
-                luma[x] = quint16(top[x] << 8);
-        } else {
-            const uchar *bottom = p.y + std::min(down.first + 1, sourceHeight - 1) * p.yStride;
-            for (int x = 0; x < sourceWidth; ++x)
-                luma[x] = quint16((top[x] << 8) + (bottom[x] - top[x]) * down.weight);
-        }
+        const uchar *bottom = p.y + std::min(down.first + 1, sourceHeight - 1) * p.yStride;
+        blendRows(top, bottom, down.weight, blended.data(), sourceWidth);
+        sampleAcross(blended.data(), firstCol.data(), weightCol.data(), ys.data(), width);
         if (down.chroma != chromaRow) {
             chromaRow = down.chroma;
-            const uchar *us = p.u + chromaRow * p.cStride;
-            const uchar *vs = p.v + chromaRow * p.cStride;
-            for (int c = 0; c < chromaWidth; ++c, us += p.cStep, vs += p.cStep)
-                chroma[c] = {t.redV[*vs], t.greenU[*us] + t.greenV[*vs], t.blueU[*us]};
+            pickAcross(p.u + chromaRow * p.cStride, chromaCol.data(), us.data(), width);
+            pickAcross(p.v + chromaRow * p.cStride, chromaCol.data(), vs.data(), width);
         }
-        auto *out = reinterpret_cast<QRgb *>(image.scanLine(row));
-        const quint16 *blended = luma.data();
-        const ChromaTerms *terms = chroma.data();
-        const Tap *across = cols.data();
-        for (int col = 0; col < target.width(); ++col, ++across) {
-            const quint16 *at = blended + across->first;
-            const int y = ((at[0] << 8) + (at[1] - at[0]) * across->weight + 32768) >> 16;
-            const ChromaTerms &c = terms[across->chroma];
-            out[col] = t.pixel(y, c.red, c.green, c.blue);
-        }
+        rowToRgb(ys.data(), us.data(), vs.data(), reinterpret_cast<QRgb *>(image.scanLine(row)), width);
     }
     return image;
 }
