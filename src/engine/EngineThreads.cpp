@@ -15,8 +15,10 @@ namespace {
 // words fit many times, a process it left behind that keeps writing is cut off.
 constexpr qsizetype kMostReadAfterEnd = 256 * 1024;
 // How long the reader lets output gather before handing it to the main thread, and the
-// amount that is handed over at once however soon it came.
-constexpr int kGatherMs = 100;
+// amount that is handed over at once however soon it came. A quarter of a second keeps the
+// position (shown once a second) and the answers to commands prompt, while the status
+// line's many writes a second cost the program four wake-ups a second.
+constexpr int kGatherMs = 250;
 constexpr qsizetype kHandOverAtOnce = 64 * 1024;
 } // namespace
 
