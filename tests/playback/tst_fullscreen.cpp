@@ -114,11 +114,10 @@ private slots:
         w->LayoutVideo();
         QCOMPARE(w->videopanel->geometry(), QRect(107, 0, 1066, 800));
 
-        QTest::qWait(800);
-        saveScreenshot(screenPicture(w), QStringLiteral("fullscreen.png"));
-        const QImage bar = screenPicture(w->fullscreenpan);
         // The bar's own picture over the video: its dark fill inside the frame.
-        QVERIFY2(near(bar.pixel(175, 56), qRgb(0x0e, 0x13, 0x1d), 20), qPrintable(QColor(bar.pixel(175, 56)).name()));
+        QTRY_VERIFY2_WITH_TIMEOUT(near(screenPicture(w->fullscreenpan).pixel(175, 56), qRgb(0x0e, 0x13, 0x1d), 20),
+                                  qPrintable(QColor(screenPicture(w->fullscreenpan).pixel(175, 56)).name()), kLong);
+        saveScreenshot(screenPicture(w), QStringLiteral("fullscreen.png"));
 
         QTest::keyClick(w, Qt::Key_Escape);
         QVERIFY(!w->fullscreenControl().isOn());
@@ -417,16 +416,18 @@ private slots:
             QVERIFY2(part->isHidden(), qPrintable(part->objectName()));
         // What the monitor shows: the scene's black stage where the normal window's top
         // bar and controls were (the picture is centred down, the bands are black).
-        QTest::qWait(800);
-        const QImage shot = screenPicture(w);
-        saveScreenshot(shot, QStringLiteral("scene-fullscreen-%1.png").arg(QLatin1String(QTest::currentDataTag())));
-        for (const QPoint at : {QPoint(w->width() / 2, 10), QPoint(20, 30), QPoint(300, 10),
-                                QPoint(window.width() / 2, window.height() - 30)}) {
-            if (picture && at.y() >= 40)
-                continue;
-            QVERIFY2(near(shot.pixel(at), qRgb(0, 0, 0), 16),
-                     qPrintable(QStringLiteral("%1,%2: %3").arg(at.x()).arg(at.y()).arg(QColor(shot.pixel(at)).name())));
-        }
+        const QList<QPoint> bands{QPoint(w->width() / 2, 10), QPoint(20, 30), QPoint(300, 10),
+                                  QPoint(window.width() / 2, window.height() - 30)};
+        const auto notBlack = [&](const QImage &shot) {
+            QString found;
+            for (const QPoint at : bands)
+                if (!(picture && at.y() >= 40) && !near(shot.pixel(at), qRgb(0, 0, 0), 16))
+                    found += QStringLiteral("%1,%2: %3 ").arg(at.x()).arg(at.y()).arg(QColor(shot.pixel(at)).name());
+            return found;
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(notBlack(screenPicture(w)).isEmpty(), qPrintable(notBlack(screenPicture(w))), kLong);
+        saveScreenshot(screenPicture(w),
+                       QStringLiteral("scene-fullscreen-%1.png").arg(QLatin1String(QTest::currentDataTag())));
         QTest::mouseDClick(w->flvplayer, Qt::LeftButton, {}, w->flvplayer->rect().center());
         QTRY_VERIFY_WITH_TIMEOUT(!w->fullscreenControl().isOn(), kLong);
         QTRY_COMPARE_WITH_TIMEOUT(w->geometry(), window, kLong);

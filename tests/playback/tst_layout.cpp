@@ -129,13 +129,11 @@ private slots:
         QCOMPARE(w->Shape1->geometry(), QRect(3, 20, 728, 422));
         QCOMPARE(w->engineSurface->geometry(), QRect(0, 0, 728, 400));
 
-        // What a person sees: the engine's picture inside the skin.
-        QTest::qWait(1000);   // a few frames on screen for the picture only
-        const QImage shot = screenPicture(w);
-        saveScreenshot(shot, QStringLiteral("playing.png"));
-        // The picture is drawn: the middle of the panel is not the colour key.
+        // What a person sees: the engine's picture inside the skin. The picture is drawn:
+        // the middle of the panel is not the colour key.
         const QPoint middle = w->videopanel->geometry().center();
-        QVERIFY(!near(shot.pixel(middle), qRgb(1, 1, 1), 4));
+        QTRY_VERIFY_WITH_TIMEOUT(!near(screenPicture(w).pixel(middle), qRgb(1, 1, 1), 4), kLong);
+        saveScreenshot(screenPicture(w), QStringLiteral("playing.png"));
         w->Button2Click();
     }
 
@@ -301,7 +299,9 @@ private slots:
         clickButton(w->volumebutton);
         QVERIFY(w->volume->isVisible());
         w->PlaceAt(w->volume, w->videopanel->geometry().center());
-        QTest::qWait(1000);   // the engine keeps drawing frames under it
+        // The engine keeps drawing frames under it: a second of them goes by.
+        const int shownAt = program.core()->secondsPosition;
+        QTRY_VERIFY_WITH_TIMEOUT(program.core()->secondsPosition >= shownAt + 2, kLong);
         const QImage popup = screenPicture(w->volume);
         // The pop-up's own fill beside the slider, not the video's colours.
         QVERIFY2(near(popup.pixel(2, 27), qRgb(0x13, 0x1a, 0x27)),
@@ -317,11 +317,9 @@ private slots:
         ProgramFixture program(false);
         TMainForm *w = program.main();
         QTRY_VERIFY_WITH_TIMEOUT(w->Player->ReadyState() == 4, kLong);
-        QTest::qWait(1500);   // the menu's opening animation
-        const QImage shot = screenPicture(w);
-        saveScreenshot(shot, QStringLiteral("menu-window.png"));
         // The top bar shows the skin's navy, not an undrawn window.
-        QVERIFY(near(shot.pixel(w->width() / 2, 10), qRgb(0x18, 0x21, 0x31), 20));
+        QTRY_VERIFY_WITH_TIMEOUT(near(screenPicture(w).pixel(w->width() / 2, 10), qRgb(0x18, 0x21, 0x31), 20), kLong);
+        saveScreenshot(screenPicture(w), QStringLiteral("menu-window.png"));
     }
 };
 
