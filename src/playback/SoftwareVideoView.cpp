@@ -132,6 +132,12 @@ QSGNode *TSoftwareVideoView::updatePaintNode(QSGNode *old, UpdatePaintNodeData *
     const qreal ratio = window() ? window()->effectiveDevicePixelRatio() : 1.0;
     const QRectF area = pictureArea(ratio);
     const QSize target = (area.size() * ratio).toSize();
+    if (target.isEmpty()) {
+        // No area yet (or none any more): a new frame waits for one, uncounted.
+        if (node)
+            node->setRect(area);
+        return node;
+    }
     // A new frame, or the frame on show again at a new size (resized while paused).
     const bool fresh = fresh_;
     if (fresh || (node && target != shownSize_)) {

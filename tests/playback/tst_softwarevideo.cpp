@@ -306,13 +306,16 @@ void TestSoftwareVideo::viewDrawsAtTheShownSize()
     window.setColor(Qt::green);
     window.resize(240, 180);
     TSoftwareVideoView view(window.contentItem());
-    view.setSize(QSizeF(240, 180));
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
+    // A frame that comes while the view has no area yet waits for one.
     const Yuv red{81, 90, 240};
     const Yuv blue{41, 240, 110};
     view.videoSink()->setVideoFrame(halvesFrame(QSize(64, 36), red, blue));
+    window.grabWindow();   // a drawing pass with the view at 0 x 0
+    QCOMPARE(view.framesDrawn(), 0);
+    view.setSize(QSizeF(240, 180));
     QTRY_COMPARE_WITH_TIMEOUT(view.framesDrawn(), 1, 10000);
     // 64 x 36 fitted into 240 x 180: 240 x 135, with 22 rows above and 23 below.
     const auto shows = [&window](QList<QPair<QPoint, QRgb>> expected) {
