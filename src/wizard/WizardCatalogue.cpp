@@ -5,6 +5,7 @@
 #include "platform/ProgramError.h"
 #include "wizard/WizardListReading.h"
 
+#include <QEvent>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
@@ -18,6 +19,9 @@ namespace {
 
 const QString kCatalogueRoot = QStringLiteral("playlists");
 const QString kPlaylistRoot = QStringLiteral("playlist");
+
+const QString kChangedElsewhere = QStringLiteral(
+    "The list was changed outside the wizard; it has been read again. Nothing was changed.");
 
 } // namespace
 
@@ -35,23 +39,109 @@ void Twizzard::FormShow()
     addonline->setGeometry(addonline->x(), 184, addonline->width(), 179);
 }
 
+void Twizzard::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange || !isActiveWindow())
+        return;
+    // A handler in the middle of its work keeps the lists it started with; they are read
+    // again once it is done.
+    if (handlerDepth_ > 0)
+        rereadPending_ = true;
+    else
+        guarded(&Twizzard::rereadLists);
+}
+
 void Twizzard::loadPlaylists()
 {
-    items->clear();
-    itemFiles.clear();
-    itemPictures.clear();
-    playlists->clear();
-    playlistPaths.clear();
+    showItems({});
     WizardList list;
     try {
         list = ReadWizardListFile(catalogueFile(), kCatalogueRoot);
     } catch (const ProgramError &) {
         // A catalogue that cannot be read lists nothing; start-up makes a new one.
     }
-    for (const WizardListEntry &entry : std::as_const(list.entries)) {
+    showCatalogue(list.entries);
+}
+
+void Twizzard::showCatalogue(const QList<WizardListEntry> &entries)
+{
+    playlists->clear();
+    playlistPaths.clear();
+    shownCatalogue_ = entries;
+    for (const WizardListEntry &entry : entries) {
         playlists->addItem(ShownTitle(entry));
         playlistPaths.append(entry.filename);
     }
+}
+
+void Twizzard::showItems(const QList<WizardListEntry> &entries)
+{
+    items->clear();
+    itemFiles.clear();
+    itemPictures.clear();
+    shownItems_ = entries;
+    for (const WizardListEntry &entry : entries) {
+        items->addItem(ShownTitle(entry));
+        itemFiles.append(entry.filename);
+        itemPictures.append(entry.picture);
+    }
+}
+
+void Twizzard::clearCurrentPlaylist()
+{
+    showItems({});
+    currentPlaylist.clear();
+    onlineList = false;
+    SpeedButton4->setEnabled(true);
+    SpeedButton3->setEnabled(true);
+    hideItemEditor();
+}
+
+void Twizzard::rereadLists()
+{
+    WizardList catalogue;
+    try {
+        catalogue = ReadWizardListFile(catalogueFile(), kCatalogueRoot);
+    } catch (const ProgramError &) {
+        // Unreadable, as at a show: it lists nothing.
+    }
+    if (catalogue.entries != shownCatalogue_) {
+        const int row = selectedRow(playlists);
+        const bool hadSelection = row >= 0 && row < shownCatalogue_.size();
+        const WizardListEntry selected = hadSelection ? shownCatalogue_.at(row) : WizardListEntry();
+        showCatalogue(catalogue.entries);
+        const qsizetype again = hadSelection ? shownCatalogue_.indexOf(selected) : -1;
+        if (again >= 0)
+            playlists->setCurrentRow(int(again));
+        else if (hadSelection)
+            clearCurrentPlaylist(); // its entry is gone: nothing the user chose is open
+    }
+
+    // An online playlist is not fetched again for this; a local one is read.
+    if (currentPlaylist.isEmpty() || onlineList || !IsLocalListPath(currentPlaylist))
+        return;
+    WizardList playlist;
+    try {
+        playlist = ReadWizardListFile(currentPlaylist, kPlaylistRoot);
+    } catch (const ProgramError &) {
+        return; // what is shown stays; an edit of it will say why it fails
+    }
+    if (playlist.entries != shownItems_)
+        loadItems(currentPlaylist);
+}
+
+bool Twizzard::stillAsShown(const QString &file, const QString &rootName, const QList<WizardListEntry> &shown, int k)
+{
+    // A position the wizard shows nothing at is the list file functions' to refuse.
+    if (k < 0 || k >= shown.size())
+        return true;
+    const WizardList now = ReadWizardListFile(file, rootName);
+    if (k < now.entries.size() && now.entries.at(k) == shown.at(k))
+        return true;
+    rereadLists();
+    Dialogs::Notice(this, kChangedElsewhere);
+    return false;
 }
 
 bool Twizzard::acceptsAppend(const QString &file, const QString &rootName)
@@ -129,6 +219,8 @@ void Twizzard::SpeedButton2Click()
 
 void Twizzard::deletePlaylistEntry(int k)
 {
+    if (!stillAsShown(catalogueFile(), kCatalogueRoot, shownCatalogue_, k))
+        return;
     reportEntryEdit(RemoveCatalogueEntry(catalogueFile(), k));
     loadPlaylists();
     PageControl1->hide();
@@ -139,10 +231,14 @@ void Twizzard::playlistsClick()
     const int k = selectedRow(playlists);
     if (k < 0 || k >= playlistPaths.size())
         return;
-    if (playlistPaths.at(k).isEmpty())
+    if (playlistPaths.at(k).isEmpty()) {
+        // The playlist shown before is not the one selected now: "+" and "Add" must not
+        // write into it.
+        clearCurrentPlaylist();
         Dialogs::Notice(this, QStringLiteral("This entry of your User TV list names no playlist file."));
-    else
+    } else {
         loadItems(playlistPaths.at(k));
+    }
     PageControl1->hide();
 }
 
@@ -154,9 +250,7 @@ void Twizzard::hideItemEditor()
 
 void Twizzard::loadItems(const QString &path)
 {
-    items->clear();
-    itemFiles.clear();
-    itemPictures.clear();
+    showItems({});
     currentPlaylist = path;
     onlineList = false;
     SpeedButton4->setEnabled(true);
@@ -177,11 +271,7 @@ void Twizzard::loadItems(const QString &path)
         }
         list = ReadWizardListFile(path, kPlaylistRoot);
     }
-    for (const WizardListEntry &entry : std::as_const(list.entries)) {
-        items->addItem(ShownTitle(entry));
-        itemFiles.append(entry.filename);
-        itemPictures.append(entry.picture);
-    }
+    showItems(list.entries);
 }
 
 void Twizzard::appendItem(const QString &path, const QString &title, const QString &filename,
@@ -196,6 +286,8 @@ void Twizzard::appendItem(const QString &path, const QString &title, const QStri
 
 void Twizzard::replaceItem(int k, const QString &title, const QString &filename, const QString &picture)
 {
+    if (!stillAsShown(currentPlaylist, kPlaylistRoot, shownItems_, k))
+        return;
     if (!reportEntryEdit(ReplacePlaylistItem(currentPlaylist, k, title, filename, picture)))
         return;
     loadItems(currentPlaylist);
@@ -222,6 +314,8 @@ void Twizzard::SpeedButton3Click()
 
 void Twizzard::deleteItem(const QString &path, int k)
 {
+    if (path == currentPlaylist && !stillAsShown(path, kPlaylistRoot, shownItems_, k))
+        return;
     if (!reportEntryEdit(RemovePlaylistItem(path, k)))
         return;
     if (k < items->count())
@@ -230,6 +324,8 @@ void Twizzard::deleteItem(const QString &path, int k)
         itemFiles.removeAt(k);
     if (k < itemPictures.size())
         itemPictures.removeAt(k);
+    if (path == currentPlaylist && k < shownItems_.size())
+        shownItems_.removeAt(k);
     hideItemEditor();
 }
 

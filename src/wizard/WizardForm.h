@@ -1,5 +1,6 @@
 #pragma once
 #include "settings/ListFiles.h"
+#include "wizard/WizardListReading.h"
 
 #include <QString>
 #include <QStringList>
@@ -30,6 +31,10 @@ class TPageClient;
 // item editor's site tabs (WizardItemEditor.cpp) and the account box (WizardAccount.cpp).
 // A handler that fails (a file that cannot be read, a request that fails) ends there and
 // the failure is shown in a message box; the window goes on.
+//
+// The lists can change while the window is open (the menu removes and adds entries). The
+// wizard reads them again whenever its window is activated, and before it removes or
+// replaces an entry it checks that the file still holds the entry it shows there.
 class Twizzard : public QWidget
 {
     Q_OBJECT
@@ -166,6 +171,7 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void buildCatalogueControls();
@@ -190,6 +196,18 @@ private:
 
     // --- catalogue and items (WizardCatalogue.cpp) ---
     void hideItemEditor();
+    void showCatalogue(const QList<WizardListEntry> &entries);
+    void showItems(const QList<WizardListEntry> &entries);
+    // No playlist is open: the items are emptied and nothing can be added or changed
+    // until one is selected.
+    void clearCurrentPlaylist();
+    // Reads the catalogue and the current playlist again and shows what changed; the
+    // selected catalogue entry stays selected while the catalogue still holds it.
+    void rereadLists();
+    // Whether entry k of file is still the entry shown at k (shown is what the wizard
+    // read). When it is not, the lists are read again and the user is told that nothing
+    // was changed.
+    bool stillAsShown(const QString &file, const QString &rootName, const QList<WizardListEntry> &shown, int k);
     // Whether a list file can take one more entry at its end: it is blank, or a
     // well-formed list with that root. Otherwise says why and returns false.
     bool acceptsAppend(const QString &file, const QString &rootName);
@@ -221,6 +239,10 @@ private:
     QStringList itemPictures;   // parallel to items: each item's picture
     QString currentPlaylist;    // the playlist whose items are shown
     bool onlineList = false;    // the shown playlist was fetched from the web (read-only)
+    QList<WizardListEntry> shownCatalogue_; // the catalogue as last read, row by row
+    QList<WizardListEntry> shownItems_;     // the current playlist as last read, row by row
+    int handlerDepth_ = 0;      // > 0 while a handler runs
+    bool rereadPending_ = false; // activated while a handler ran: read the lists after it
     bool loggedIn = false;
     bool passwordHeld = false;   // the box was used in this run: heldPassword is its content
     QString heldPassword;        // protected form

@@ -95,7 +95,8 @@ void Twizzard::SpeedButton4Click()
 {
     if (onlineList)
         return; // an online playlist is read-only ("+" is disabled for it)
-    if (selectedRow(playlists) < 0) {
+    // A selected entry that names no playlist file opens none.
+    if (selectedRow(playlists) < 0 || currentPlaylist.isEmpty()) {
         Dialogs::Notice(this, kSelectPlaylistFirst);
         return;
     }

@@ -15,6 +15,8 @@ struct WizardListEntry
     QString title;
     QString filename;
     QString picture;
+
+    friend bool operator==(const WizardListEntry &, const WizardListEntry &) = default;
 };
 
 struct WizardList

@@ -207,6 +207,7 @@ private slots:
     void addRefusedWithMessage_data();
     void addRefusedWithMessage();
     void plusWithoutPlaylist();
+    void entryWithoutFileOpensNoPlaylist();
     void plusPreparesStage6Lookup();
     void addByLookup_data();
     void addByLookup();
@@ -398,6 +399,49 @@ void WizardItemsTest::plusWithoutPlaylist()
     QVERIFY(rig.w().PageControl1->isHidden());
     QVERIFY(rig.w().Button2->isHidden());
     QCOMPARE(rig.w().Button2->text(), QStringLiteral("Edit"));
+}
+
+// Selecting a catalogue entry that names no playlist file opens none: the items of the
+// playlist shown before go, and "+" and "Add" do what they do with no playlist selected
+// instead of writing into that playlist.
+void WizardItemsTest::entryWithoutFileOpensNoPlaylist()
+{
+    Rig rig(PlaylistText(kThreeItems));
+    Twizzard &w = rig.w();
+    QCOMPARE(AppendCatalogueEntry(rig.program + QStringLiteral("data/usertv.xml"), QString(),
+                                  QStringLiteral("No file"), FirstEntryIndent::Wizard),
+             ListFileResult::Saved);
+    w.hide();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w, kLong));
+    QCOMPARE(w.playlists->count(), 2);
+    const QByteArray before = rig.playlistBytes();
+
+    // An add begun on the playlist, then the entry without a file is selected.
+    rig.startAdd();
+    rig.selectTab(Twizzard::YoutubeTab, false);
+    rig.fill(Twizzard::YoutubeTab, "T", "", "http://www.youtube.test/watch?v=x");
+    ClickRow(w.playlists, 1);
+    QCOMPARE(rig.boxes.texts.size(), 1);
+    QVERIFY2(rig.boxes.texts.first().contains("names no playlist file"), qPrintable(rig.boxes.texts.first()));
+    QCOMPARE(w.CurrentPlaylist(), QString());
+    QCOMPARE(w.items->count(), 0);
+    QVERIFY(w.ItemFiles().isEmpty());
+    QVERIFY(w.PageControl1->isHidden());
+    QVERIFY(w.Button2->isHidden());
+
+    // The action button, still captioned "Add", and "+" write nothing and say why.
+    QCOMPARE(w.Button2->text(), QStringLiteral("Add"));
+    w.Button2Click();
+    Click(w.SpeedButton4);
+    QCOMPARE(rig.boxes.texts.mid(1), (QStringList{kSelectFirst, kSelectFirst}));
+    QVERIFY(w.PageControl1->isHidden());
+    QCOMPARE(rig.playlistBytes(), before);
+
+    // Selecting the playlist again opens it as before.
+    ClickRow(w.playlists, 0);
+    QCOMPARE(w.CurrentPlaylist(), rig.playlist);
+    QCOMPARE(w.items->count(), 3);
 }
 
 void WizardItemsTest::plusPreparesStage6Lookup()
