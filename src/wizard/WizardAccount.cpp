@@ -85,19 +85,26 @@ QString Twizzard::askService(const QString &path, const QString &query)
 
 void Twizzard::Button7Click()
 {
-    rememberAccount();
-
     if (loggedIn) {
+        rememberAccount(); // the box cannot change while logged in: the same account, or none
         showAccountState(false, kNotLoggedIn);
         return;
     }
+    // An unticked box forgets the account at once. A ticked one remembers it only when the
+    // service has taken it: a mistyped password must not replace the right one.
+    const bool remember = CheckBox1->isChecked();
+    if (!remember)
+        rememberAccount();
     const QString answer =
         askService(QStringLiteral("/check.php"), QStringLiteral("username=") + encodeQueryValue(Edit1->text())
                                                      + QStringLiteral("&password=") + encodeQueryValue(Edit2->text()));
-    if (answer == QLatin1String("logged"))
+    if (answer == QLatin1String("logged")) {
         showAccountState(true, kLoggedIn);
-    else
+        if (remember)
+            rememberAccount();
+    } else {
         showAccountState(false, kLoginFailure);
+    }
 }
 
 void Twizzard::Button6Click()

@@ -268,7 +268,7 @@ void WizardAccountTest::login()
 }
 
 // A login whose request fails ends with the failure shown, without the password, and the
-// state as it was; the settings were written before the request.
+// state as it was; the account remembered before stays, though the box is ticked.
 void WizardAccountTest::failedRequestKeepsState_data()
 {
     QTest::addColumn<bool>("reachable");
@@ -286,6 +286,11 @@ void WizardAccountTest::failedRequestKeepsState()
     QFETCH(QString, startCaption);
 
     WizardSetup s;
+    {
+        TIniFile older(s.iniPath());
+        QVERIFY(older.WriteString(QStringLiteral("login"), QStringLiteral("username"), QStringLiteral("old name")));
+        QVERIFY(WritePassword(older, QStringLiteral("older secret")));
+    }
     s.typeAccount(kName, kPassword, true);
     if (startCaption == kLoginFailure) {
         s.server.serve(QStringLiteral("/check.php"), HttpResponse::text("failed"));
@@ -309,8 +314,8 @@ void WizardAccountTest::failedRequestKeepsState()
     s.verifyState(false, startCaption);
 
     const TIniFile ini(s.iniPath());
-    QCOMPARE(ini.ReadString(QStringLiteral("login"), QStringLiteral("username"), QString()), kName);
-    QCOMPARE(ReadPassword(ini), kPassword);
+    QCOMPARE(ini.ReadString(QStringLiteral("login"), QStringLiteral("username"), QString()), QStringLiteral("old name"));
+    QCOMPARE(ReadPassword(ini), QStringLiteral("older secret"));
 }
 
 // "Log out" sends no request and returns to not logged in; the settings are written on
@@ -339,38 +344,62 @@ void WizardAccountTest::logoutSendsNothing()
     QCOMPARE(s.boxes.texts, QStringList{kNotLoggedInMessage});
 }
 
+// With the box ticked only a login the service takes is remembered: a refused one leaves
+// the account stored before as it was, byte for byte. Unticked, both keys are emptied on
+// the press, whatever the answer.
 void WizardAccountTest::rememberAccount_data()
 {
     QTest::addColumn<bool>("remember");
-    QTest::addColumn<QByteArray>("iniBefore");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<bool>("storedBefore");  // an older account is remembered
     QTest::addColumn<QString>("password");
 
-    const QByteArray other = "[main]\r\nwidth=600\r\n";
-    const QByteArray stored = other + "[login]\r\nusername=old name\r\npassword=old clear secret\r\n";
-    QTest::newRow("on, no file") << true << QByteArray() << kPassword;
-    QTest::newRow("on, clear password of an older file") << true << stored << kPassword;
-    QTest::newRow("on, empty password") << true << stored << QString();
-    QTest::newRow("off, no file") << false << QByteArray() << kPassword;
-    QTest::newRow("off, account stored") << false << stored << kPassword;
+    QTest::newRow("on, logged, no file") << true << QByteArray("logged") << false << kPassword;
+    QTest::newRow("on, logged, older account") << true << QByteArray("logged") << true << kPassword;
+    QTest::newRow("on, logged, empty password") << true << QByteArray("logged") << true << QString();
+    QTest::newRow("on, refused, older account") << true << QByteArray("failed") << true << kPassword;
+    QTest::newRow("on, refused, empty password") << true << QByteArray("failed") << true << QString();
+    QTest::newRow("on, refused, no file") << true << QByteArray("failed") << false << kPassword;
+    QTest::newRow("on, answer with a line break") << true << QByteArray("logged\n") << true << kPassword;
+    QTest::newRow("off, logged, no file") << false << QByteArray("logged") << false << kPassword;
+    QTest::newRow("off, refused, older account") << false << QByteArray("failed") << true << kPassword;
 }
 
 void WizardAccountTest::rememberAccount()
 {
     QFETCH(bool, remember);
-    QFETCH(QByteArray, iniBefore);
+    QFETCH(QByteArray, answer);
+    QFETCH(bool, storedBefore);
     QFETCH(QString, password);
 
     WizardSetup s;
-    if (!iniBefore.isEmpty())
-        QVERIFY(WriteFile(s.iniPath(), iniBefore));
-    s.server.serve(QStringLiteral("/check.php"), HttpResponse::text("failed"));
+    const QString section = QStringLiteral("login");
+    const QString olderPassword = QStringLiteral("older secret");
+    if (storedBefore) {
+        QVERIFY(WriteFile(s.iniPath(), "[main]\r\nwidth=600\r\n"));
+        TIniFile older(s.iniPath());
+        QVERIFY(older.WriteString(section, QStringLiteral("username"), QStringLiteral("old name")));
+        QVERIFY(WritePassword(older, olderPassword));
+    }
+    const QByteArray before = ReadFile(s.iniPath());
+    s.server.serve(QStringLiteral("/check.php"), HttpResponse::text(answer));
     s.typeAccount(kName, password, remember);
     s.click(s.wizard->Button7);
     QVERIFY2(s.boxes.texts.isEmpty(), qPrintable(s.boxes.texts.join(QLatin1Char('|'))));
+    const bool taken = answer == "logged";
+    QCOMPARE(s.wizard->LoggedIn(), taken);
 
     const QByteArray bytes = ReadFile(s.iniPath());
     const TIniFile ini(s.iniPath());
-    const QString section = QStringLiteral("login");
+    if (remember && !taken) {
+        // The wrong password replaces nothing: the file is as it was.
+        QCOMPARE(bytes, before);
+        if (storedBefore) {
+            QCOMPARE(ini.ReadString(section, QStringLiteral("username"), QString()), QStringLiteral("old name"));
+            QCOMPARE(ReadPassword(ini), olderPassword);
+        }
+        return;
+    }
     QVERIFY(ini.ValueExists(section, QStringLiteral("username")));
     QVERIFY(ini.ValueExists(section, QStringLiteral("password")));
     const QString storedPassword = ini.ReadString(section, QStringLiteral("password"), QStringLiteral("x"));
@@ -388,9 +417,8 @@ void WizardAccountTest::rememberAccount()
         QCOMPARE(ini.ReadString(section, QStringLiteral("username"), QStringLiteral("x")), QString());
         QCOMPARE(storedPassword, QString());
     }
-    QVERIFY(!bytes.contains("old clear secret"));
     // The rest of the file stays.
-    if (!iniBefore.isEmpty())
+    if (storedBefore)
         QCOMPARE(ini.ReadInteger(QStringLiteral("main"), QStringLiteral("width"), 0), 600);
 }
 
