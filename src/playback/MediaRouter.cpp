@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QUrl>
 
 namespace {
@@ -48,6 +49,8 @@ QString MediaRouter::FetchPage(const QString &url)
 {
     QString body;
     try {
+        ++requestDepth_;
+        const auto done = qScopeGuard([this] { --requestDepth_; });
         body = cb_.getPage(url);
     } catch (...) {
         // A redirect that asked for playback has its way even when the request then
@@ -63,6 +66,10 @@ void MediaRouter::QueueRedirect(const QString &destination)
 {
     // What a redirect asks for is played right after the request returns, in the order
     // they came. A redirect that asks for an address of this computer ends the request.
+    // Only the router's own requests play what their redirects ask for: one reported while
+    // none of them runs belongs to another user of the page client and is let go.
+    if (requestDepth_ == 0)
+        return;
     const RedirectAction action = ClassifyRedirect(destination);
     if (action.kind != RedirectAction::Nothing)
         pendingRedirects_.append(RedirectAction{action.kind, fromOutside(action.address), action.rule});

@@ -70,7 +70,8 @@ public:
     QString FetchPage(const QString &url);
     SiteRequests Requests();
     // The page client's redirect notice: the client cannot be used again from inside it,
-    // so what the redirect asks for waits in a queue.
+    // so what the redirect asks for waits in a queue until FetchPage returns. A notice
+    // that comes while no FetchPage runs is not the router's and is ignored.
     void QueueRedirect(const QString &destination);
     void RunPendingRedirects();
     int pendingRedirects() const { return static_cast<int>(pendingRedirects_.size()); }
@@ -86,4 +87,5 @@ private:
     Callbacks cb_;
     MediaKind kind_ = MediaKind::None;
     QList<RedirectAction> pendingRedirects_;
+    int requestDepth_ = 0; // > 0 while FetchPage waits for its page
 };

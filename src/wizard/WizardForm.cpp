@@ -18,6 +18,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTabWidget>
 #include <QToolButton>
@@ -307,12 +308,20 @@ void Twizzard::connectHandlers()
 
 void Twizzard::guarded(void (Twizzard::*handler)())
 {
-    try {
-        (this->*handler)();
-    } catch (const ProgramError &error) {
-        ReportFailure(error.message());
-    } catch (const std::exception &error) {
-        ReportFailure(QString::fromLocal8Bit(error.what()));
+    {
+        ++handlerDepth_;
+        const auto done = qScopeGuard([this] { --handlerDepth_; });
+        try {
+            (this->*handler)();
+        } catch (const ProgramError &error) {
+            ReportFailure(error.message());
+        } catch (const std::exception &error) {
+            ReportFailure(QString::fromLocal8Bit(error.what()));
+        }
+    }
+    if (handlerDepth_ == 0 && rereadPending_) {
+        rereadPending_ = false;
+        guarded(&Twizzard::rereadLists);
     }
 }
 
@@ -340,7 +349,9 @@ QString Twizzard::fetchPage(const QString &url)
 {
     if (!pageClient_)
         throw ProgramError(QStringLiteral("Vistrella cannot fetch %1: there is no connection to the web.").arg(url));
-    return pageClient_->Get(url);
+    // Quietly: a redirect of the wizard's own requests is no video for the main window to
+    // play.
+    return pageClient_->GetQuietly(url);
 }
 
 QString Twizzard::catalogueFile() const

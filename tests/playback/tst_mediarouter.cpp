@@ -175,6 +175,24 @@ private slots:
         QCOMPARE(f.router->mediaKind(), MediaKind::Stop);
     }
 
+    // A redirect of a request that is not the router's (another window's use of the page
+    // client) is not kept for the router's next request: that one plays nothing of it.
+    void aRedirectOfAnotherRequestIsNotPlayedLater()
+    {
+        LoopbackHttpServer site;
+        RouterFixture f;
+        site.serve(QStringLiteral("/list"), HttpResponse::redirect(site.url(QStringLiteral("/tudu/list")).toUtf8()));
+        site.serve(QStringLiteral("/tudu/list"), HttpResponse::text("the list"));
+        site.serve(QStringLiteral("/plain"), HttpResponse::text("<p>nothing to play</p>"));
+
+        QCOMPARE(f.client.Get(site.url(QStringLiteral("/list"))), QStringLiteral("the list"));
+        QCOMPARE(f.router->pendingRedirects(), 0);
+        QCOMPARE(f.router->FetchPage(site.url(QStringLiteral("/plain"))), QStringLiteral("<p>nothing to play</p>"));
+        QCOMPARE(f.playSymbols, 0);
+        QCOMPARE(f.router->mediaKind(), MediaKind::None);
+        QVERIFY(f.playerScene->isHidden());
+    }
+
     // A redirect that asks for nothing (an archive for the player) is not queued.
     void aRedirectToAnArchivePlaysNothing()
     {
