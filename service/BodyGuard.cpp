@@ -106,18 +106,49 @@ void GuardedTcpServer::arrived(QTcpSocket *socket)
     if (it->framing.phase() == RequestFraming::Phase::Between) {
         if (progress.completed > 0) {
             it->deadline = now + limits_.idleTimeoutMs;
-            it->closeWhenAnswered = it->framing.wantsClose();
+            // A request behind a streaming file goes unanswered (see dispatch): the
+            // connection ends after the file, so that its client asks again.
+            it->closeWhenAnswered = it->framing.wantsClose() || it->streaming;
         }
     } else if (progress.started > 0) {
         it->deadline = now + limits_.requestTimeoutMs;
     }
 }
 
+void GuardedTcpServer::streamStarted(QTcpSocket *socket)
+{
+    const auto it = connections_.find(socket);
+    if (it != connections_.end())
+        it->streaming = true;
+}
+
+void GuardedTcpServer::streamEnded(QTcpSocket *socket)
+{
+    const auto it = connections_.find(socket);
+    if (it == connections_.end())
+        return;
+    it->streaming = false;
+    sent(socket);
+}
+
+bool GuardedTcpServer::isStreaming(QTcpSocket *socket) const
+{
+    const auto it = connections_.constFind(socket);
+    return it != connections_.cend() && it->streaming;
+}
+
 void GuardedTcpServer::sent(QTcpSocket *socket)
 {
     // An answer going out keeps its connection from counting as idle.
     const auto it = connections_.find(socket);
-    if (it == connections_.end() || it->framing.phase() != RequestFraming::Phase::Between)
+    if (it == connections_.end())
+        return;
+    if (it->streaming) {
+        // The socket drains between the pieces of a file: its answer is not out yet.
+        it->deadline = clock_.elapsed() + limits_.idleTimeoutMs;
+        return;
+    }
+    if (it->framing.phase() != RequestFraming::Phase::Between)
         return;
     if (it->closeWhenAnswered && socket->bytesToWrite() == 0)
         close(socket, 0, {});
@@ -152,7 +183,7 @@ void GuardedTcpServer::sweep()
     }
     for (QTcpSocket *socket : expired) {
         const auto it = connections_.constFind(socket);
-        if (it->framing.phase() == RequestFraming::Phase::Between)
+        if (it->framing.phase() == RequestFraming::Phase::Between || it->streaming)
             close(socket, 0, {});
         else
             close(socket, 408, "request timed out\n");
@@ -168,7 +199,7 @@ bool GuardedTcpServer::makeRoom()
     QTcpSocket *idlest = nullptr;
     qint64 soonest = 0;
     for (auto it = connections_.cbegin(); it != connections_.cend(); ++it) {
-        if (it->framing.phase() == RequestFraming::Phase::Body || it->socket->bytesToWrite() > 0)
+        if (it->framing.phase() == RequestFraming::Phase::Body || it->streaming || it->socket->bytesToWrite() > 0)
             continue;
         if (!idlest || it->deadline < soonest) {
             idlest = it.key();
@@ -188,10 +219,18 @@ void GuardedTcpServer::close(QTcpSocket *socket, int status, const QByteArray &r
     if (it == connections_.end())
         return;
     const QByteArray requestLine = it->framing.requestLine();
+    // An answer written now would land inside the file going out.
+    const bool streaming = it->streaming;
     connections_.erase(it);
     // Nobody reads from it any more.
     disconnect(socket, &QTcpSocket::readyRead, nullptr, nullptr);
     disconnect(socket, nullptr, this, nullptr);
+    if (streaming) {
+        if (status != 0)
+            logRefusal(socket->peerAddress(), requestLine, status, 0);
+        socket->abort();
+        return;
+    }
     if (status != 0) {
         socket->write(closingAnswer(status, reason));
         logRefusal(socket->peerAddress(), requestLine, status, 0);

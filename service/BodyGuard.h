@@ -24,7 +24,11 @@ class QTcpSocket;
 // - a request that asks for its connection to be closed has it closed once its answer is
 //   out (the HTTP server would keep it open);
 // - a connection the HTTP server gave up on (a request it could not read) is answered 400
-//   and closed rather than left open.
+//   and closed rather than left open;
+// - while a file answer streams out (see FileStream), the connection is busy, its bytes
+//   draining keep it alive, and a request sent behind it is left unanswered: its answer
+//   would land inside the file. The connection is closed once the file is out, and the
+//   client asks again on a new one.
 class GuardedTcpServer : public QTcpServer
 {
     Q_OBJECT
@@ -32,6 +36,11 @@ public:
     explicit GuardedTcpServer(const ConnectionLimits &limits, QObject *parent = nullptr);
 
     int openConnections() const { return int(connections_.size()); }
+
+    // A file answer starts or stops streaming out on this connection.
+    void streamStarted(QTcpSocket *socket);
+    void streamEnded(QTcpSocket *socket);
+    bool isStreaming(QTcpSocket *socket) const;
 
 protected:
     void incomingConnection(qintptr socketDescriptor) override;
@@ -44,6 +53,7 @@ private:
         qint64 deadline = 0;  // on clock_
         QMetaObject::Connection reader;
         bool closeWhenAnswered = false;
+        bool streaming = false;
     };
 
     void arrived(QTcpSocket *socket);

@@ -5,17 +5,17 @@
 #include "CatalogueStore.h"
 #include "DemoCatalogue.h"
 #include "DemoFeeds.h"
+#include "FileAnswer.h"
+#include "FileStream.h"
 #include "MenuRequest.h"
 #include "RequestLog.h"
 #include "SitePages.h"
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
-#include <QRegularExpression>
+#include <QTcpSocket>
 #include <QUrl>
 
 #include <optional>
@@ -57,65 +57,6 @@ QByteArray methodName(QHttpServerRequest::Method method)
     case QHttpServerRequest::Method::Trace: return "TRACE";
     default: return "OTHER";
     }
-}
-
-QByteArray mimeTypeOf(const QString &fileName)
-{
-    const QString suffix = QFileInfo(fileName).suffix().toLower();
-    if (suffix == QLatin1String("flv")) return "video/x-flv";
-    if (suffix == QLatin1String("avi")) return "video/x-msvideo";
-    if (suffix == QLatin1String("mp4")) return "video/mp4";
-    if (suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg")) return "image/jpeg";
-    if (suffix == QLatin1String("png")) return "image/png";
-    return "application/octet-stream";
-}
-
-// A file name from a path segment, or nothing when it could point anywhere but at a file
-// right inside its folder.
-std::optional<QString> safeName(const QString &encoded)
-{
-    const QString name = QUrl::fromPercentEncoding(encoded.toUtf8());
-    if (name.isEmpty() || name.startsWith(QLatin1Char('.')) || name.contains(QLatin1Char('/'))
-        || name.contains(QLatin1Char('\\')) || name.contains(QChar(0)) || name.contains(QChar(0xFFFD)))
-        return std::nullopt;
-    return name;
-}
-
-struct ByteRange
-{
-    qint64 first = 0;
-    qint64 last = 0;
-};
-
-enum class RangeKind { None, Satisfiable, Unsatisfiable };
-
-// One "bytes=" range of a file of the given size. A header that is not a single byte range
-// is not honoured (the whole file is sent), as HTTP allows.
-RangeKind parseRange(const QByteArray &header, qint64 size, ByteRange &range)
-{
-    static const QRegularExpression form(QStringLiteral("^bytes=\\s*(\\d*)-(\\d*)\\s*$"));
-    const QRegularExpressionMatch m = form.match(QString::fromLatin1(header));
-    if (header.isEmpty() || !m.hasMatch() || (m.captured(1).isEmpty() && m.captured(2).isEmpty()))
-        return RangeKind::None;
-    bool ok1 = true, ok2 = true;
-    if (m.captured(1).isEmpty()) {  // the last n bytes
-        const qint64 n = m.captured(2).toLongLong(&ok2);
-        if (!ok2 || n == 0 || size == 0)
-            return RangeKind::Unsatisfiable;
-        range.first = qMax<qint64>(0, size - n);
-        range.last = size - 1;
-        return RangeKind::Satisfiable;
-    }
-    range.first = m.captured(1).toLongLong(&ok1);
-    range.last = m.captured(2).isEmpty() ? size - 1 : m.captured(2).toLongLong(&ok2);
-    if (!ok1 || !ok2)
-        return RangeKind::Unsatisfiable;
-    if (range.first >= size)
-        return RangeKind::Unsatisfiable;
-    if (range.last < range.first)
-        return RangeKind::None;
-    range.last = qMin(range.last, size - 1);
-    return RangeKind::Satisfiable;
 }
 
 std::optional<qint64> positiveNumber(const QString &text)
@@ -161,7 +102,7 @@ bool ServiceServer::start(QString *error)
 
 void ServiceServer::stop()
 {
-    tcp_->close();
+    tcp_->QTcpServer::close();
 }
 
 void ServiceServer::dispatch(const QHttpServerRequest &request, QHttpServerResponder &&responder)
@@ -171,6 +112,18 @@ void ServiceServer::dispatch(const QHttpServerRequest &request, QHttpServerRespo
     ServiceDatabase &database = store_.database();
     database.forgetFailures();
     const QByteArray path = request.url().path(QUrl::FullyEncoded).toUtf8();
+    QTcpSocket *socket = responder.socket();
+    if (tcp_->isStreaming(socket)) {
+        // Sent behind a file still going out, whose bytes its answer would split: it is left
+        // unanswered, and the connection closes after the file (see GuardedTcpServer).
+        LogRequest(request.remoteAddress(), methodName(request.method()), path, 0, timer.nsecsElapsed());
+        return;
+    }
+    int fileStatus = 0;
+    if (sendFile(QString::fromUtf8(path), request, responder, &fileStatus)) {
+        LogRequest(request.remoteAddress(), "GET", path, fileStatus, timer.nsecsElapsed());
+        return;
+    }
     // A list the menu asked for a moment ago goes out as it went then, head and all.
     if (request.method() == QHttpServerRequest::Method::Post && path == kRequestServicePath) {
         if (const std::optional<QByteArray> kept = answers_.find(request.body(), store_.changes())) {
@@ -229,14 +182,8 @@ QHttpServerResponse ServiceServer::answer(const QHttpServerRequest &request)
             return textAnswer("the request service takes POST\n", Status::MethodNotAllowed);
         return menuRequest(request);
     }
-    if (path.startsWith(mediaPrefix) || path.startsWith(logoPrefix)) {
-        if (!get)
-            return textAnswer("method not allowed\n", Status::MethodNotAllowed);
-        const bool media = path.startsWith(mediaPrefix);
-        const QString folder = QDir(options_.dataFolder)
-                                   .filePath(media ? DemoCatalogue::mediaFolder() : DemoCatalogue::logoFolder());
-        return fileFrom(folder, path.mid((media ? mediaPrefix : logoPrefix).size()), request);
-    }
+    if (path.startsWith(mediaPrefix) || path.startsWith(logoPrefix))  // a GET is streamed (see dispatch)
+        return textAnswer("method not allowed\n", Status::MethodNotAllowed);
     if (accounts_) {
         if (std::optional<QHttpServerResponse> response = accounts_->answer(request, baseUrl_))
             return std::move(*response);
@@ -292,42 +239,33 @@ QByteArray ServiceServer::menuList(const MenuRequest &fields, const QString &med
     return listOrNoData(store_.topLevel());
 }
 
-QHttpServerResponse ServiceServer::fileFrom(const QString &folder, const QString &encodedName,
-                                            const QHttpServerRequest &request)
+bool ServiceServer::sendFile(const QString &path, const QHttpServerRequest &request, QHttpServerResponder &responder,
+                             int *status)
 {
-    const std::optional<QString> name = safeName(encodedName);
-    if (!name)
-        return textAnswer("bad file name\n", Status::BadRequest);
-    const QString root = QFileInfo(folder).canonicalFilePath();
-    const QFileInfo info(QDir(folder).filePath(*name));
-    const QString canonical = info.canonicalFilePath();
-    // A link inside the folder must not lead out of it either.
-    if (root.isEmpty() || canonical.isEmpty() || !canonical.startsWith(root + QLatin1Char('/')) || !info.isFile())
-        return textAnswer("not found\n", Status::NotFound);
-    QFile file(canonical);
-    if (!file.open(QIODevice::ReadOnly))
-        return textAnswer("not found\n", Status::NotFound);
-    const qint64 size = file.size();
-
-    ByteRange range;
-    switch (parseRange(request.value("Range"), size, range)) {
-    case RangeKind::Unsatisfiable: {
-        QHttpServerResponse r = textAnswer("range not satisfiable\n", Status::RequestRangeNotSatisfiable);
-        r.setHeader("Content-Range", "bytes */" + QByteArray::number(size));
-        return r;
+    static const QString mediaPrefix = QStringLiteral("/media/");
+    static const QString logoPrefix = QStringLiteral("/images/sitelogos/");
+    const bool media = path.startsWith(mediaPrefix);
+    if (request.method() != QHttpServerRequest::Method::Get || (!media && !path.startsWith(logoPrefix)))
+        return false;
+    const QString folder =
+        QDir(options_.dataFolder).filePath(media ? DemoCatalogue::mediaFolder() : DemoCatalogue::logoFolder());
+    FileAnswer answer = FileAnswer::prepare(folder, path.mid((media ? mediaPrefix : logoPrefix).size()),
+                                            request.value("Range"));
+    if (answer.refusal) {
+        *status = int(answer.refusal->statusCode());
+        answer.refusal->write(std::move(responder));
+        return true;
     }
-    case RangeKind::Satisfiable: {
-        file.seek(range.first);
-        QHttpServerResponse r(mimeTypeOf(canonical), file.read(range.last - range.first + 1), Status::PartialContent);
-        r.setHeader("Content-Range", "bytes " + QByteArray::number(range.first) + '-'
-                                         + QByteArray::number(range.last) + '/' + QByteArray::number(size));
-        r.setHeader("Accept-Ranges", "bytes");
-        return r;
+    *status = answer.status;
+    QTcpSocket *socket = responder.socket();
+    FileStream *stream = FileStream::open(socket, std::move(answer.file), answer.offset, answer.length);
+    if (!stream) {
+        *status = int(Status::InternalServerError);
+        textAnswer("the file cannot be read\n", Status::InternalServerError).write(std::move(responder));
+        return true;
     }
-    case RangeKind::None:
-        break;
-    }
-    QHttpServerResponse r(mimeTypeOf(canonical), file.readAll(), Status::Ok);
-    r.setHeader("Accept-Ranges", "bytes");
-    return r;
+    tcp_->streamStarted(socket);
+    connect(stream, &FileStream::finished, tcp_, [this, socket] { tcp_->streamEnded(socket); });
+    stream->send(answer.head);
+    return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "AnswerCache.h"
+#include "BodyGuard.h"
 #include "ServiceOptions.h"
 
 #include <QHttpServer>
@@ -35,13 +36,15 @@ private:
     QHttpServerResponse answer(const QHttpServerRequest &request);
     QHttpServerResponse menuRequest(const QHttpServerRequest &request);
     QByteArray menuList(const MenuRequest &fields, const QString &mediaBase);
-    QHttpServerResponse fileFrom(const QString &folder, const QString &encodedName, const QHttpServerRequest &request);
+    // Answers a GET of /media/ or /images/sitelogos/ (true), streaming the file.
+    bool sendFile(const QString &path, const QHttpServerRequest &request, QHttpServerResponder &responder,
+                  int *status);
 
     ServiceOptions options_;
     CatalogueStore &store_;
     AccountEndpoints *accounts_ = nullptr;
     QHttpServer http_;
-    QTcpServer *tcp_;
+    GuardedTcpServer *tcp_;
     QString baseUrl_;
     AnswerCache answers_;
 };
