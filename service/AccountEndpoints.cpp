@@ -197,7 +197,8 @@ QHttpServerResponse AccountEndpoints::addList(const FormFields &fields, const QS
     const QString fileName = PlaylistCheck::safeFileName(given);
     if (fileName.isEmpty())
         return text("The file name is not usable.");
-    switch (PlaylistCheck::check(file)) {
+    const PlaylistCheck::Reading reading = PlaylistCheck::read(file);
+    switch (reading.verdict) {
     case PlaylistCheck::Verdict::NotPlaylist:
         return text("The file is not a playlist.");
     case PlaylistCheck::Verdict::NoItems:
@@ -212,7 +213,8 @@ QHttpServerResponse AccountEndpoints::addList(const FormFields &fields, const QS
         != AccountStore::Login::Accepted)
         return text("Error");
 
-    switch (lists_.add(accountId, fileName, QString::fromUtf8(file))) {
+    // What was read is kept, not what was sent.
+    switch (lists_.add(accountId, fileName, QString::fromUtf8(reading.text))) {
     case ListStore::Adding::Added:
         return text("Ok");
     case ListStore::Adding::Exists:
@@ -227,7 +229,10 @@ QHttpServerResponse AccountEndpoints::catalogue(const FormFields &fields, const 
 {
     // Only the player's list is known; any other asks for an empty catalogue.
     const bool ours = fields.text(QStringLiteral("id")) == QLatin1String(kListId);
-    return QHttpServerResponse(kXml, catalogueText(ours ? lists_.newestFirst() : QList<SharedList>(), baseUrl));
+    // Only the service's own names and addresses are in it; it is read as what it says it is.
+    QHttpServerResponse response(kXml, catalogueText(ours ? lists_.newestFirst() : QList<SharedList>(), baseUrl));
+    response.setHeader("X-Content-Type-Options", "nosniff");
+    return response;
 }
 
 QHttpServerResponse AccountEndpoints::sharedList(const QString &path)
@@ -239,8 +244,20 @@ QHttpServerResponse AccountEndpoints::sharedList(const QString &path)
         // Only names the service hands out are looked up at all.
         if (AccountStore::checkName(owner) == AccountStore::NameProblem::None
             && PlaylistCheck::safeFileName(fileName) == fileName) {
-            if (const std::optional<QString> content = lists_.content(owner, fileName))
-                return QHttpServerResponse(kXml, content->toUtf8());
+            const std::optional<QString> content = lists_.content(owner, fileName);
+            // Lists kept by an earlier version are as they were sent: they too go out only as
+            // read anew (one with markup no longer taken not at all).
+            const PlaylistCheck::Reading reading =
+                content ? PlaylistCheck::read(content->toUtf8()) : PlaylistCheck::Reading();
+            if (reading.verdict == PlaylistCheck::Verdict::Playlist) {
+                // A file to save, never a page: lists come from anyone, and the service's own
+                // pages are of the same origin. The player reads the bytes whatever the type.
+                QHttpServerResponse response("application/octet-stream", reading.text);
+                response.setHeader("Content-Disposition", "attachment; filename=\"" + fileName.toUtf8() + '"');
+                response.setHeader("X-Content-Type-Options", "nosniff");
+                response.setHeader("Content-Security-Policy", "default-src 'none'; sandbox");
+                return response;
+            }
         }
     }
     return text("not found\n", Status::NotFound);

@@ -1,5 +1,7 @@
 #include "MenuRequest.h"
 
+#include "MarkupScan.h"
+
 #include <QStringDecoder>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -10,6 +12,12 @@ bool ParseMenuRequest(const QByteArray &body, MenuRequest &request, QString &rea
     const QString text = utf8(body);
     if (utf8.hasError()) {
         reason = QStringLiteral("the request is not UTF-8");
+        return false;
+    }
+    // The request has no attributes; a tag with thousands of them would cost the reader
+    // time quadratic in their number before it could be refused.
+    if (MarkupScan::hasAttributes(body)) {
+        reason = QStringLiteral("attributes are not taken");
         return false;
     }
     QXmlStreamReader xml(text);
@@ -25,6 +33,10 @@ bool ParseMenuRequest(const QByteArray &body, MenuRequest &request, QString &rea
             reason = QStringLiteral("entity references are not taken");
             return false;
         case QXmlStreamReader::StartElement:
+            if (!xml.attributes().isEmpty() || !xml.namespaceDeclarations().isEmpty() || !xml.namespaceUri().isEmpty()) {
+                reason = QStringLiteral("attributes and namespaces are not taken");
+                return false;
+            }
             ++depth;
             if (depth == 1) {
                 if (xml.name() != QLatin1StringView("request")) {

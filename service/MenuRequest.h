@@ -20,7 +20,8 @@ struct MenuRequest
 constexpr qsizetype kMaxRequestBody = 64 * 1024;
 
 // Reads a request body. Refuses (false, with a reason) what is not UTF-8, not well-formed,
-// carries a document type declaration (so no entity is ever expanded), or has another root.
+// carries a document type declaration (so no entity is ever expanded), has an attribute or
+// a namespace, or has another root.
 bool ParseMenuRequest(const QByteArray &body, MenuRequest &request, QString &reason);
 
 // "projects" with one child per entry; file and picture names become addresses under

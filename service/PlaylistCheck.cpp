@@ -1,60 +1,121 @@
 #include "PlaylistCheck.h"
 
+#include "MarkupScan.h"
+
 #include <QSet>
 #include <QStringDecoder>
 #include <QXmlStreamReader>
 
 namespace PlaylistCheck {
 
-Verdict check(const QByteArray &text)
+namespace {
+
+struct Field
 {
+    QString name;
+    QString text;
+};
+using Item = QList<Field>;
+
+// A value on its one line, as the player writes values: controls other than tab dropped
+// (a line break among them), & < > as entity references.
+QString escaped(const QString &value)
+{
+    QString text = value;
+    text.removeIf([](QChar c) { return c.unicode() < 0x20 && c != QLatin1Char('\t'); });
+    text.replace(QLatin1Char('&'), QLatin1String("&amp;"));
+    text.replace(QLatin1Char('<'), QLatin1String("&lt;"));
+    text.replace(QLatin1Char('>'), QLatin1String("&gt;"));
+    return text;
+}
+
+// The player's playlist layout: CR LF line ends, the first item's start tag indented by
+// four blanks and the others' by two, each field on a line of its own.
+QByteArray written(const QList<Item> &items)
+{
+    QString out = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<playlist>\r\n");
+    bool first = true;
+    for (const Item &item : items) {
+        out += first ? QStringLiteral("    <item>\r\n") : QStringLiteral("  <item>\r\n");
+        first = false;
+        for (const Field &field : item)
+            out += QStringLiteral("    <") + field.name + QLatin1Char('>') + escaped(field.text) + QStringLiteral("</")
+                   + field.name + QStringLiteral(">\r\n");
+        out += QStringLiteral("  </item>\r\n");
+    }
+    out += QStringLiteral("</playlist>\r\n");
+    return out.toUtf8();
+}
+
+} // namespace
+
+Reading read(const QByteArray &text)
+{
+    Reading reading;
+    // Before any parsing: an attribute has no place here, and thousands of them in one
+    // tag would cost the reader seconds.
+    if (MarkupScan::hasAttributes(text))
+        return reading;
     QStringDecoder utf8(QStringDecoder::Utf8);
     const QString decoded = utf8.decode(text);
     if (utf8.hasError())
-        return Verdict::NotPlaylist;
+        return reading;
 
     static const QSet<QString> fields = {QStringLiteral("title"), QStringLiteral("filename"),
                                          QStringLiteral("picture")};
     QXmlStreamReader xml(decoded);
     int depth = 0;
-    int items = 0;
+    QList<Item> items;
     QSet<QString> seen;  // the fields of the current item
     while (!xml.atEnd()) {
         switch (xml.readNext()) {
         case QXmlStreamReader::DTD:
         case QXmlStreamReader::EntityReference:
-            return Verdict::NotPlaylist;
+            return reading;
         case QXmlStreamReader::StartElement: {
+            if (!xml.attributes().isEmpty() || !xml.namespaceDeclarations().isEmpty() || !xml.namespaceUri().isEmpty()
+                || !xml.prefix().isEmpty())
+                return reading;
             const QString name = xml.name().toString();
             ++depth;
             if ((depth == 1 && name != QLatin1String("playlist")) || (depth == 2 && name != QLatin1String("item"))
                 || (depth == 3 && (!fields.contains(name) || seen.contains(name))) || depth > 3)
-                return Verdict::NotPlaylist;
+                return reading;
             if (depth == 2) {
                 seen.clear();
-                ++items;
+                items.append(Item());
             }
-            if (depth == 3)
+            if (depth == 3) {
                 seen.insert(name);
+                items.last().append({name, QString()});
+            }
             break;
         }
         case QXmlStreamReader::EndElement:
             if (depth == 2 && !seen.contains(QStringLiteral("filename")))
-                return Verdict::NotPlaylist;
+                return reading;
             --depth;
             break;
         case QXmlStreamReader::Characters:
             // Text belongs in the fields only.
             if (depth < 3 && !xml.isWhitespace())
-                return Verdict::NotPlaylist;
+                return reading;
+            if (depth == 3)
+                items.last().last().text += xml.text();
             break;
         default:
             break;
         }
     }
     if (xml.hasError())
-        return Verdict::NotPlaylist;
-    return items == 0 ? Verdict::NoItems : Verdict::Playlist;
+        return reading;
+    if (items.isEmpty()) {
+        reading.verdict = Verdict::NoItems;
+        return reading;
+    }
+    reading.verdict = Verdict::Playlist;
+    reading.text = written(items);
+    return reading;
 }
 
 QString safeFileName(const QString &given)

@@ -10,10 +10,21 @@ inline constexpr int kMaxFileStemLength = 64;
 
 enum class Verdict { Playlist, NoItems, NotPlaylist };
 
+struct Reading
+{
+    Verdict verdict = Verdict::NotPlaylist;
+    // For a playlist: what was read, written anew line by line as the player writes a
+    // playlist file. Nothing of the upload's own markup is kept (its declaration,
+    // comments, processing instructions, CDATA sections), so what is served is only ever
+    // these elements and their escaped text.
+    QByteArray text;
+};
+
 // A playlist file as the player writes it: UTF-8 XML without a document type, the root
 // "playlist" holding only "item" elements, each with a "filename" and at most one each of
-// "title", "filename" and "picture", all plain text.
-Verdict check(const QByteArray &text);
+// "title", "filename" and "picture", all plain text; no element has an attribute or a
+// namespace.
+Reading read(const QByteArray &text);
 
 // The name a list is kept and served under, made from the name the player sent: only the
 // part after the last "/", "\" or ":", control characters dropped, anything but letters,

@@ -171,6 +171,8 @@ private slots:
     void uploadAnswers();
     void existsIsPerUser();
     void uploadedListsAreServedAndListedNewestFirst();
+    void uploadsAreKeptAsRead_data();
+    void uploadsAreKeptAsRead();
     void hostileFileNames_data();
     void hostileFileNames();
     void largePlaylistInTheQueryOrAForm();
@@ -643,7 +645,10 @@ void TestAccounts::uploadedListsAreServedAndListedNewestFirst()
 
     const HttpAnswer served = exchangeFrom(port(), freshAddress(), "GET", "/lists/sharer/older_list.xml");
     QCOMPARE(served.status, 200);
-    QVERIFY(served.header("Content-Type").startsWith("text/xml"));
+    // Saved as a file by a browser, never shown as a page of the service's origin.
+    QCOMPARE(served.header("Content-Type"), QByteArray("application/octet-stream"));
+    QCOMPARE(served.header("Content-Disposition"), QByteArray("attachment; filename=\"older_list.xml\""));
+    QCOMPARE(served.header("X-Content-Type-Options"), QByteArray("nosniff"));
     QCOMPARE(served.body, older);
     // The user's name in any case finds the list; the file name is exact.
     QCOMPARE(exchangeFrom(port(), freshAddress(), "GET", "/lists/Sharer/older_list.xml").body, older);
@@ -657,6 +662,7 @@ void TestAccounts::uploadedListsAreServedAndListedNewestFirst()
     const HttpAnswer catalogue = exchangeFrom(port(), freshAddress(), "GET", "/lists.php?id=vslplayer");
     QCOMPARE(catalogue.status, 200);
     QVERIFY(catalogue.header("Content-Type").startsWith("text/xml"));
+    QCOMPARE(catalogue.header("X-Content-Type-Options"), QByteArray("nosniff"));
     // The catalogue's own lines, as the player writes a catalogue.
     const QByteArrayList lines = catalogue.body.split('\n');
     QCOMPARE(lines.value(0), QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r"));
@@ -685,6 +691,84 @@ void TestAccounts::uploadedListsAreServedAndListedNewestFirst()
     const QByteArray empty = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<playlists>\r\n</playlists>\r\n";
     QCOMPARE(exchangeFrom(port(), freshAddress(), "GET", "/lists.php?id=rezuzeraz").body, empty);
     QCOMPARE(exchangeFrom(port(), freshAddress(), "GET", "/lists.php").body, empty);
+}
+
+void TestAccounts::uploadsAreKeptAsRead_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QByteArray>("served");  // for "Ok"
+
+    const QByteArray notPlaylist = "The file is not a playlist.";
+    const QByteArray plain = playlist({{"t", "http://x/1"}});
+    const QByteArray item = "<item><title>t</title><filename>http://x/1</filename><picture>-</picture></item>";
+    // Markup a browser would act on, were the list shown as a page.
+    QTest::newRow("XHTML namespace and an event attribute")
+        << QByteArray("<playlist xmlns=\"http://www.w3.org/1999/xhtml\"><item onmouseover=\"alert(1)\">"
+                      "<title>t</title><filename>f</filename></item></playlist>")
+        << notPlaylist << QByteArray();
+    QTest::newRow("XHTML namespace") << "<playlist xmlns=\"http://www.w3.org/1999/xhtml\">" + item + "</playlist>"
+                                     << notPlaylist << QByteArray();
+    QTest::newRow("namespaced field") << QByteArray("<playlist xmlns:h=\"http://www.w3.org/1999/xhtml\"><item>"
+                                                    "<h:title>t</h:title><filename>f</filename></item></playlist>")
+                                      << notPlaylist << QByteArray();
+    QTest::newRow("attribute on an item")
+        << QByteArray("<playlist><item onclick=\"alert(1)\"><filename>f</filename></item></playlist>")
+                                          << notPlaylist << QByteArray();
+    QByteArray many;
+    for (int i = 0; i < 22000; ++i)
+        many += " a" + QByteArray::number(i) + "=\"1\"";
+    QTest::newRow("22,000 attributes") << "<playlist><item" + many + "><filename>f</filename></item></playlist>"
+                                       << notPlaylist << QByteArray();
+    QTest::newRow("attribute on a field, single quotes")
+        << QByteArray("<playlist><item><filename style='x'>f</filename></item></playlist>") << notPlaylist << QByteArray();
+    // Accepted, and kept without what is not the list's.
+    QTest::newRow("stylesheet processing instruction")
+        << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<?xml-stylesheet type=\"text/xsl\" href=\"data:,x\"?>\r\n"
+           "<playlist>" + item + "</playlist>"
+        << QByteArray("Ok") << plain;
+    QTest::newRow("comments and an instruction inside")
+        << "<!-- a=b <script>x</script> --><playlist><?php echo 1; ?>" + item + "<!-- c --></playlist>"
+        << QByteArray("Ok") << plain;
+    QTest::newRow("markup in a CDATA section")
+        << QByteArray("<playlist><item><title><![CDATA[<script>alert(1)</script> a=b]]></title>"
+                      "<filename>http://x/1</filename><picture>-</picture></item></playlist>")
+        << QByteArray("Ok") << playlist({{"&lt;script&gt;alert(1)&lt;/script&gt; a=b", "http://x/1"}});
+    QTest::newRow("one line, fields in another order, no picture")
+        << QByteArray("<playlist><item><filename>http://x/1?a=1&amp;b=2</filename><title>A &amp; B</title></item>"
+                      "<item><filename>c:\\v.avi</filename></item></playlist>")
+        << QByteArray("Ok")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<playlist>\r\n    <item>\r\n"
+                      "    <filename>http://x/1?a=1&amp;b=2</filename>\r\n    <title>A &amp; B</title>\r\n  </item>\r\n"
+                      "  <item>\r\n    <filename>c:\\v.avi</filename>\r\n  </item>\r\n</playlist>\r\n");
+    QTest::newRow("line breaks inside a title")
+        << QByteArray("<playlist><item><title>two\r\nlines</title><filename>http://x/1</filename>"
+                      "<picture>-</picture></item></playlist>")
+        << QByteArray("Ok") << playlist({{"twolines", "http://x/1"}});
+}
+
+void TestAccounts::uploadsAreKeptAsRead()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, answer);
+    QFETCH(QByteArray, served);
+    static int n = 0;
+    const QByteArray name = "kept" + QByteArray::number(++n);
+    QCOMPARE(upload("sharer", kSharedPassword, file, name + ".vsl"), answer);
+    const HttpAnswer list = exchangeFrom(port(), freshAddress(), "GET", "/lists/sharer/" + name + ".xml");
+    if (answer != "Ok") {
+        QCOMPARE(list.status, 404);
+        return;
+    }
+    QCOMPARE(list.status, 200);
+    QCOMPARE(list.body, served);
+    // What the database keeps is what is served.
+    QString why;
+    const QVariantList kept = queryDatabase(
+        data_.path(), QStringLiteral("SELECT content FROM shared_lists WHERE filename = '%1.xml'").arg(QString::fromLatin1(name)),
+        &why);
+    QVERIFY2(why.isEmpty(), qPrintable(why));
+    QCOMPARE(kept, QVariantList{QString::fromUtf8(served)});
 }
 
 void TestAccounts::hostileFileNames_data()

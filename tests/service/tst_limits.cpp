@@ -343,6 +343,8 @@ private slots:
     void streamedHugeBodiesAreRefusedInBoundedMemory();
     void xmlBombsAreRefusedUnexpanded_data();
     void xmlBombsAreRefusedUnexpanded();
+    void attributesAreRefused_data();
+    void attributesAreRefused();
     void invalidUtf8InEachField_data();
     void invalidUtf8InEachField();
     void sqlLikeTextInEachField_data();
@@ -722,6 +724,43 @@ void TestLimits::xmlBombsAreRefusedUnexpanded()
     QVERIFY(statusKb(pid, "VmHWM") - peakBefore < kMemoryGrowthBoundKb);
     QCOMPARE(exchange(service_->port(), "GET", "/health").status, 200);
     QVERIFY2(!elsewhere.hasPendingConnections(), "the service fetched something the request named");
+}
+
+void TestLimits::attributesAreRefused_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("status");
+    QByteArray many;
+    for (int i = 0; i < 6000; ++i)
+        many += " a" + QByteArray::number(i) + "=\"" + QByteArray::number(i % 10) + '"';
+    QTest::newRow("one on a field") << QByteArray("<request><category id=\"1\">1</category></request>") << 400;
+    QTest::newRow("6,000 on a field") << "<request><category" + many + ">1</category></request>" << 400;
+    QTest::newRow("6,000 on the root") << "<request" + many + "></request>" << 400;
+    QTest::newRow("single quotes, spaced") << QByteArray("<request><search x = 'y'>a</search></request>") << 400;
+    QTest::newRow("default namespace") << QByteArray("<request xmlns=\"urn:x\"><search>a</search></request>") << 400;
+    QTest::newRow("prefixed namespace")
+        << QByteArray("<r:request xmlns:r=\"urn:x\"><r:search>a</r:search></r:request>") << 400;
+    // An '=' outside a tag is text, or the declaration's own.
+    QTest::newRow("= in text") << QByteArray("<request><search>a=b</search></request>") << 200;
+    QTest::newRow("declaration, comment, CDATA")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!-- a=b --><request><search><![CDATA[a=b]]>"
+                      "</search></request>")
+        << 200;
+}
+
+void TestLimits::attributesAreRefused()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(int, status);
+    const QMap<QString, int> before = tableCounts(data_.path());
+    const HttpAnswer answer = exchange(service_->port(), "POST", kRequestPath, body);
+    QCOMPARE(answer.status, status);
+    if (status == 400)
+        QVERIFY2(answer.body.contains("attributes"), answer.body.constData());
+    else
+        QCOMPARE(answerRoot(answer.body), QStringLiteral("error:NO DATA"));
+    QCOMPARE(tableCounts(data_.path()), before);
+    QCOMPARE(exchange(service_->port(), "GET", "/health").status, 200);
 }
 
 void TestLimits::invalidUtf8InEachField_data()
