@@ -191,6 +191,7 @@ bool CatalogueStore::reportDead(qint64 itemId, const QString &client)
     known.addBindValue(itemId);
     if (!database_.exec(known) || !known.next())
         return false;
+    known.finish();  // a read left open would keep the write below from waiting its turn
     QSqlQuery q(database_.connection());
     q.prepare(QStringLiteral("INSERT INTO dead_reports (item_id, client, reported_at) VALUES (?, ?, ?)"));
     q.addBindValue(itemId);

@@ -104,6 +104,20 @@ bool ServiceDatabase::connect(QString *error)
 bool ServiceDatabase::prepareSession(QString *error)
 {
     QSqlQuery q(db_);
+    if (kind_ == Kind::SQLite) {
+        // Several instances may share the file: with a write-ahead log, readers never hold
+        // up a writer, and a writer waits (the busy timeout) for another one instead of
+        // failing. Kept in the file, so one switch serves every connection after it.
+        if (!q.exec(QStringLiteral("PRAGMA journal_mode = WAL"))) {
+            *error = q.lastError().text();
+            return false;
+        }
+        const QString mode = q.next() ? q.value(0).toString() : QString();
+        q.finish();
+        if (mode.compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
+            logDatabaseError(QStringLiteral("%1 keeps its \"%2\" journal: instances sharing it may fail to write")
+                                 .arg(describe(), mode));
+    }
     // PostgreSQL's notices ("already exists, skipping") would land on the log as they are.
     const QString setting = kind_ == Kind::SQLite ? QStringLiteral("PRAGMA foreign_keys = ON")
                                                   : QStringLiteral("SET client_min_messages TO WARNING");
@@ -134,6 +148,14 @@ bool ServiceDatabase::exec(QSqlQuery &query, const QString &sql)
 
 bool ServiceDatabase::begin()
 {
+    // On SQLite a transaction that read first could not write once another instance had
+    // written meanwhile: it takes the write lock (waiting for it) at once instead.
+    if (kind_ == Kind::SQLite) {
+        QSqlQuery q(db_);
+        if (exec(q, QStringLiteral("BEGIN IMMEDIATE")))
+            return true;
+        return false;
+    }
     if (db_.transaction())
         return true;
     ++failures_;
@@ -285,5 +307,7 @@ qint64 ServiceDatabase::insertReturningId(QSqlQuery &query)
 {
     if (!query.exec() || !query.next())
         return 0;
-    return query.value(0).toLongLong();
+    const qint64 id = query.value(0).toLongLong();
+    query.finish();  // on SQLite the change is made for good only once the statement ends
+    return id;
 }

@@ -8,7 +8,14 @@
 class QSqlQuery;
 
 // The one database connection of the service: SQLite in the data folder, or a PostgreSQL
-// database that several instances share. Its schema is created and brought up to date on
+// database that several instances share (SQLite may be shared too: its file is in WAL
+// mode and a write waits up to five seconds for another instance's).
+//
+// On SQLite a statement that is still open holds its read snapshot: a write after it in
+// the same request fails at once ("database is locked") when another instance has written
+// meanwhile, busy timeout or not. So a read is finished (QSqlQuery::finish, or the query
+// gone) before anything is written, and a transaction that reads and then writes begins
+// with begin(). Its schema is created and brought up to date on
 // open(). The stores run their statements through exec(), which notes failures so that a
 // request that met one is not answered as if all went well, and a connection the server
 // dropped (a restart) is opened again.
@@ -41,7 +48,7 @@ public:
     bool exec(QSqlQuery &query);
     bool exec(QSqlQuery &query, const QString &sql);
 
-    // Several changes kept or dropped together.
+    // Several changes kept or dropped together; on SQLite the write lock is taken at once.
     bool begin();
     bool commit();
     void rollback();
