@@ -1,7 +1,6 @@
 #include "windows/NewVersionForm.h"
 
 #include "platform/PageClient.h"
-#include "platform/ProgramError.h"
 #include "playback/Skin.h"
 #include "playback/SkinImage.h"
 #include "playback/SkinWindowDrag.h"
@@ -10,11 +9,9 @@
 #include <QDesktopServices>
 #include <QFrame>
 #include <QGuiApplication>
-#include <QPointer>
 #include <QScreen>
 #include <QShowEvent>
 #include <QTextBrowser>
-#include <QTimer>
 
 namespace {
 
@@ -145,40 +142,25 @@ void Tnewversion::Navigate()
     const int navigation = ++navigation_;
     loading_ = true;
     site->setHtml(pageText(QStringLiteral("<p style=\"font-size:11px\">%1</p>").arg(LoadingText().toHtmlEscaped())));
-    // Fetched once the window is on the screen, so that it shows the loading text while
-    // the page client waits.
-    QTimer::singleShot(0, this, [this, navigation] { LoadPage(navigation); });
-}
-
-void Tnewversion::LoadPage(int navigation)
-{
-    // A later show has its own request, and a closed window loads nothing: it navigates
-    // again when it is shown again.
-    if (navigation != navigation_)
-        return;
-    if (!isVisible()) {
-        loading_ = false;
-        return;
-    }
     if (!pageClient_) {
         ShowFailure(QStringLiteral("There is no connection to the web service."));
         return;
     }
+    // The page is fetched in the background: the window and the rest of the program take
+    // the user's input while it is on its way. Its redirects are this page's own business
+    // and never reach the player.
+    pageClient_->GetLater(PageAddress(), this, [this, navigation](bool ok, const QString &page) {
+        PageArrived(navigation, ok, page);
+    });
+}
 
-    const QPointer<Tnewversion> self(this);
-    QString page;
-    QString failure;
-    try {
-        // Its redirects are this page's own business: they must not reach the player.
-        page = pageClient_->GetQuietly(PageAddress());
-    } catch (const ProgramError &error) {
-        failure = error.message();
-    }
-    // The window may have gone, or been shown again, while the client waited.
-    if (!self || navigation != navigation_)
+void Tnewversion::PageArrived(int navigation, bool ok, const QString &page)
+{
+    // A later show has asked for the page anew; its own answer fills the window.
+    if (navigation != navigation_)
         return;
-    if (!failure.isEmpty()) {
-        ShowFailure(failure);
+    if (!ok) {
+        ShowFailure(QStringLiteral("The web service could not be reached, or it did not send the page in time."));
         return;
     }
     site->setHtml(page);

@@ -13,9 +13,10 @@ class TSkinImage;
 // the newer version. It only informs; links on the page open in the desktop's browser.
 //
 // Each show fetches the page again. The window appears at once with a short loading
-// text; the page is fetched right after, through the page client, whose wait lets the
-// windows repaint but holds back user input until the page has come or the client's
-// time-out has passed. A page that cannot be loaded leaves a short error text in its place.
+// text, and the page fills it when it arrives; it is fetched in the background, so the
+// program takes the user's input all the while. A page that cannot be loaded (no answer
+// within the page client's time-out and deadline, an error status, a page beyond its size
+// limit) leaves a short error text in its place.
 class Tnewversion : public QWidget
 {
     Q_OBJECT
@@ -56,7 +57,7 @@ private:
     void closebuttonClick();
     void Image1MouseMove();
     void Navigate();
-    void LoadPage(int navigation);
+    void PageArrived(int navigation, bool ok, const QString &page);
     void ShowFailure(const QString &reason);
     void siteLinkClicked(const QUrl &link);
 

@@ -1,6 +1,8 @@
 // The new-version notice: shown once when the service offers a newer version, its page
 // fetched from the service and drawn in the window, links handed to the desktop.
+#include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -15,6 +17,7 @@
 #include "common/LoopbackHttpServer.h"
 #include "common/ProgramFixture.h"
 #include "common/TestSupport.h"
+#include "windows/RealInput.h"
 #include "platform/PageClient.h"
 #include "playback/Skin.h"
 #include "playback/SkinImage.h"
@@ -59,6 +62,24 @@ protected:
         if (event->type() == QEvent::Show)
             ++shows;
         return false;
+    }
+};
+
+// A window that counts the user's clicks and key presses, and tells of each key press.
+class InputCounter : public QWidget
+{
+public:
+    int mousePresses = 0;
+    int keyPresses = 0;
+    std::function<void()> onKey;
+
+protected:
+    void mousePressEvent(QMouseEvent *) override { ++mousePresses; }
+    void keyPressEvent(QKeyEvent *) override
+    {
+        ++keyPresses;
+        if (onKey)
+            onKey();
     }
 };
 
@@ -326,23 +347,79 @@ private slots:
         QVERIFY(notice.site->toPlainText().contains(QStringLiteral("Arrived at last")));
     }
 
+    void theProgramTakesInputWhileThePageIsOnItsWay()
+    {
+        if (QGuiApplication::platformName() != QStringLiteral("xcb"))
+            QSKIP("needs the X server for real input");
+        RealInput input;
+        if (!input.available())
+            QSKIP("XTest is not available");
+        // The page's headers come at once, its body only when the test lets it: a slow
+        // service, as slow as this test wants.
+        LoopbackHttpServer service;
+        const QByteArray page = noticePage("<p>Version 9.9.99, at last</p>");
+        auto limit = std::make_shared<std::atomic<qint64>>(0);
+        service.serve(QStringLiteral("/newversion/"), HttpResponse::throttled(page, 4096, 5, "text/html").heldAt(limit));
+        StandaloneNotice f(service);
+        f.client.setTransferTimeout(20000);   // the service may take its time
+
+        // The user works in another window of the program meanwhile.
+        InputCounter user;
+        user.setGeometry(20, 20, 200, 200);
+        user.show();
+        user.activateWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(&user, kLong));
+        QVERIFY(QTest::qWaitForWindowActive(&user, kLong));
+
+        // Once the request is at the service, the user clicks and types; the page comes
+        // only after the key press has arrived.
+        QElapsedTimer sinceInput;
+        qint64 inputHeldMs = -1;
+        bool loadingWhenTheKeyCame = false;
+        user.onKey = [&] {
+            inputHeldMs = sinceInput.elapsed();
+            loadingWhenTheKeyCame = f.notice.loading();
+            limit->store(page.size());
+        };
+        QTimer inject;
+        inject.setInterval(10);
+        connect(&inject, &QTimer::timeout, &user, [&] {
+            if (service.requestCount() == 0)
+                return;
+            inject.stop();
+            sinceInput.start();
+            input.clickAndType(user.mapToGlobal(QPoint(100, 100)));
+        });
+        inject.start();
+
+        f.notice.show();
+        QVERIFY(f.notice.loading());
+        QTRY_COMPARE_WITH_TIMEOUT(user.keyPresses, 1, 3 * kLong);
+        qInfo("input held for %lld ms while the page was on its way", inputHeldMs);
+        QCOMPARE(user.mousePresses, 1);
+        QVERIFY(loadingWhenTheKeyCame);
+        // The page fills the notice when it comes.
+        QVERIFY(f.notice.isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!f.notice.loading(), kLong);
+        QVERIFY2(f.notice.site->toPlainText().contains(QStringLiteral("Version 9.9.99, at last")),
+                 qPrintable(f.notice.site->toPlainText()));
+        QCOMPARE(service.requestCount(), 1);
+    }
+
     void aPageThatCannotBeLoadedShowsAShortError_data()
     {
         QTest::addColumn<QString>("root");      // empty: the server's address
         QTest::addColumn<int>("status");        // 0: the server never answers
-        QTest::addColumn<QString>("reason");
-        QTest::newRow("nothing listens") << QStringLiteral("http://127.0.0.1:%1").arg(ClosedPort()) << 200
-                                         << QStringLiteral("refused");
-        QTest::newRow("not found") << QString() << 404 << QStringLiteral("HTTP/1.1 404");
-        QTest::newRow("server error") << QString() << 500 << QStringLiteral("HTTP/1.1 500");
-        QTest::newRow("no answer") << QString() << 0 << QStringLiteral("No answer from 127.0.0.1");
+        QTest::newRow("nothing listens") << QStringLiteral("http://127.0.0.1:%1").arg(ClosedPort()) << 200;
+        QTest::newRow("not found") << QString() << 404;
+        QTest::newRow("server error") << QString() << 500;
+        QTest::newRow("no answer") << QString() << 0;
     }
 
     void aPageThatCannotBeLoadedShowsAShortError()
     {
         QFETCH(QString, root);
         QFETCH(int, status);
-        QFETCH(QString, reason);
         LoopbackHttpServer service;
         service.serve(QStringLiteral("/newversion/"), status == 0 ? HttpResponse::silent() : HttpResponse::error(status));
         StandaloneNotice f(service);
@@ -352,7 +429,7 @@ private slots:
 
         const QString text = f.notice.site->toPlainText();
         QVERIFY2(text.contains(Tnewversion::FailureText()), qPrintable(text));
-        QVERIFY2(text.contains(reason, Qt::CaseInsensitive), qPrintable(text));
+        QVERIFY(!text.contains(Tnewversion::LoadingText()));
         QVERIFY(f.notice.isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(pageAreaLook(f.notice).lightPixels > 50, kLong);
 
