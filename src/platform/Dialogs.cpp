@@ -1,6 +1,9 @@
 #include "platform/Dialogs.h"
 
+#include "platform/DialogOwner.h"
+
 #include <QMessageBox>
+#include <QStringList>
 
 namespace Dialogs {
 namespace {
@@ -9,14 +12,51 @@ Handler &handler()
     static Handler h;
     return h;
 }
+// The lines of the box a line of `length` characters fills.
+int linesFilled(qsizetype length)
+{
+    return int(qMax<qsizetype>(1, (length + BoxLineChars - 1) / BoxLineChars));
+}
+
 } // namespace
 
-Answer Ask(QWidget *parent, const Request &request)
+QString BoxText(const QString &text)
 {
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    QStringList kept;
+    int linesLeft = MaxBoxLines;
+    qsizetype charsLeft = MaxBoxChars;
+    bool cut = false;
+    for (const QString &line : lines) {
+        const qsizetype length = line.size();
+        if (linesFilled(length) <= linesLeft && length <= charsLeft) {
+            kept.append(line);
+            linesLeft -= linesFilled(length);
+            charsLeft -= length;
+            continue;
+        }
+        // The part of the line that still fits, if any.
+        const qsizetype part = qMin<qsizetype>(qsizetype(linesLeft) * BoxLineChars, charsLeft);
+        if (part > 0)
+            kept.append(line.left(part));
+        cut = true;
+        break;
+    }
+    if (!cut)
+        return text;
+    kept.append(QString::fromLatin1(ShortenedNote));
+    return kept.join(QLatin1Char('\n'));
+}
+
+Answer Ask(QWidget *parent, const Request &asked)
+{
+    Request request = asked;
+    request.text = BoxText(asked.text);
     if (handler())
         return handler()(request);
 
-    QMessageBox box(parent);
+    QMessageBox box(OwnerFor(parent));
+    box.setTextFormat(Qt::PlainText);
     box.setText(request.text);
     box.setWindowTitle(request.caption);
     switch (request.icon) {
@@ -30,6 +70,7 @@ Answer Ask(QWidget *parent, const Request &request)
     case Buttons::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
     case Buttons::OkCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
     }
+    KeepAboveProgramWindows(&box);
     switch (box.exec()) {
     case QMessageBox::Ok: return Answer::Ok;
     case QMessageBox::Cancel: return Answer::Cancel;

@@ -1,5 +1,7 @@
 #include "platform/FolderDialogs.h"
 
+#include "platform/DialogOwner.h"
+
 #include <QFileDialog>
 #include <QStringList>
 
@@ -10,6 +12,17 @@ Handler &handler()
     static Handler h;
     return h;
 }
+// Runs a file dialog that belongs to parent's window (or, without one, to the window the
+// user works in) and stays above the program's windows; the chosen path, or an empty
+// text for a cancel.
+QString runDialog(QFileDialog &dialog)
+{
+    Dialogs::KeepAboveProgramWindows(&dialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().constFirst();
+}
+
 } // namespace
 
 void SetHandlerForTesting(Handler h)
@@ -44,7 +57,10 @@ QString ChooseFileToOpen(QWidget *parent, const QString &title, const QString &p
     const Request request{Kind::OpenFile, title, QString(), QtFilter(pipeFilter), QString()};
     if (handler())
         return handler()(request);
-    return QFileDialog::getOpenFileName(parent, request.title, QString(), request.filter);
+    QFileDialog dialog(Dialogs::OwnerFor(parent), request.title, QString(), request.filter);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    return runDialog(dialog);
 }
 
 QString ChooseFileToSave(QWidget *parent, const QString &title, const QString &pipeFilter,
@@ -53,13 +69,11 @@ QString ChooseFileToSave(QWidget *parent, const QString &title, const QString &p
     const Request request{Kind::SaveFile, title, QString(), QtFilter(pipeFilter), defaultSuffix};
     if (handler())
         return handler()(request);
-    QFileDialog dialog(parent, request.title, QString(), request.filter);
+    QFileDialog dialog(Dialogs::OwnerFor(parent), request.title, QString(), request.filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(defaultSuffix);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return QString();
-    return dialog.selectedFiles().constFirst();
+    return runDialog(dialog);
 }
 
 } // namespace FolderDialogs
@@ -69,5 +83,8 @@ QString BrowseForFolder(const QString &title, const QString &startFolder, QWidge
     const FolderDialogs::Request request{FolderDialogs::Kind::Folder, title, startFolder, QString(), QString()};
     if (FolderDialogs::handler())
         return FolderDialogs::handler()(request);
-    return QFileDialog::getExistingDirectory(parent, title, startFolder, QFileDialog::ShowDirsOnly);
+    QFileDialog dialog(Dialogs::OwnerFor(parent), title, startFolder);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    return FolderDialogs::runDialog(dialog);
 }

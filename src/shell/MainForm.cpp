@@ -9,6 +9,7 @@
 #include "playback/PlaybackNotice.h"
 #include "playback/ProgressiveStream.h"
 #include "settings/OptionsForm.h"
+#include "platform/DialogOwner.h"
 #include "platform/PageClient.h"
 #include "playback/Skin.h"
 #include "playback/SkinImage.h"
@@ -32,6 +33,8 @@ TMainForm::TMainForm(QWidget *parent)
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Vistrella"));
     setAttribute(Qt::WA_DeleteOnClose, false);
+    // Boxes asked for without a window of their own belong to this one.
+    Dialogs::SetMainWindow(this);
     BuildControls();
     BuildSeekBars();
     BuildFullscreenBar();
