@@ -141,7 +141,6 @@ void WizardRedirectsTest::wizardRedirectsStartNoVideo()
     QVERIFY(server.requestCount() >= 2);
     QVERIFY(main->flvplayer->isHidden());
     QCOMPARE(main->mediaKind(), kindBefore);
-    QCOMPARE(main->router().pendingRedirects(), 0);
 
     // A later page fetch of the main window's own plays nothing of the wizard's request.
     QCOMPARE(main->FetchPage(server.url(QStringLiteral("/plain"))), QStringLiteral("<p>nothing to play</p>"));
@@ -149,6 +148,7 @@ void WizardRedirectsTest::wizardRedirectsStartNoVideo()
     QCOMPARE(main->flvplayer->GetVariable(QStringLiteral("url")), QString());
     QCOMPARE(main->mediaKind(), kindBefore);
     QVERIFY(!program.core()->EngineRunning());
+    QCOMPARE(main->router().pendingRedirects(), 0);
     QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.texts.join(QLatin1Char('|'))));
 }
 
