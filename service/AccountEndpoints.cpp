@@ -86,6 +86,14 @@ QByteArray catalogueText(const QList<SharedList> &lists, const QString &baseUrl)
     return out.toUtf8();
 }
 
+// The wait after failed logins, in whole minutes rounded up.
+QByteArray waitText(qint64 waitMs)
+{
+    const qint64 minutes = qMax<qint64>(1, (waitMs + 59999) / 60000);
+    return "Too many failed logins; try again in " + QByteArray::number(minutes)
+           + (minutes == 1 ? " minute." : " minutes.");
+}
+
 QString nameProblem(AccountStore::NameProblem problem)
 {
     switch (problem) {
@@ -208,10 +216,18 @@ QHttpServerResponse AccountEndpoints::addList(const FormFields &fields, const QS
     }
 
     qint64 accountId = 0;
-    if (accounts_.login(fields.text(QStringLiteral("username")), fields.bytes(QStringLiteral("password")), client,
-                        &accountId)
-        != AccountStore::Login::Accepted)
+    qint64 waitMs = 0;
+    switch (accounts_.login(fields.text(QStringLiteral("username")), fields.bytes(QStringLiteral("password")), client,
+                            &accountId, &waitMs)) {
+    case AccountStore::Login::Accepted:
+        break;
+    case AccountStore::Login::Rejected:
         return text("Error");
+    case AccountStore::Login::Refused:
+        // The player shows any answer but its four words as it is: the owner learns why,
+        // and for how long, instead of a bare error.
+        return text(waitText(waitMs));
+    }
 
     // What was read is kept, not what was sent.
     switch (lists_.add(accountId, fileName, QString::fromUtf8(reading.text))) {

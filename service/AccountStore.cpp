@@ -89,14 +89,17 @@ AccountStore::Creation AccountStore::create(const QString &name, const QByteArra
 }
 
 AccountStore::Login AccountStore::login(const QString &name, const QByteArray &password, const QString &address,
-                                        qint64 *accountId)
+                                        qint64 *accountId, qint64 *waitMs)
 {
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     // A name that no account can have is not counted against any account.
     const bool possibleName = checkName(name) == NameProblem::None;
     const QString key = possibleName ? nameKey(name) : QString();
-    if (throttle_.refused(key, address, now))
+    if (const qint64 left = throttle_.waitLeft(key, address, now); left > 0) {
+        if (waitMs)
+            *waitMs = left;
         return Login::Refused;
+    }
     if (!possibleName || password.size() > kMaxPasswordBytes) {
         throttle_.recordFailure(key, address, now);
         return Login::Rejected;

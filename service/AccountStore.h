@@ -32,8 +32,10 @@ public:
     Creation create(const QString &name, const QByteArray &password, const QString &address);
 
     // A login try from a client address. Refused while the account or the address waits
-    // after failed tries; then no password is hashed. On success accountId is set.
-    Login login(const QString &name, const QByteArray &password, const QString &address, qint64 *accountId = nullptr);
+    // after failed tries; then no password is hashed, and waitMs says how long is left.
+    // On success accountId is set.
+    Login login(const QString &name, const QByteArray &password, const QString &address, qint64 *accountId = nullptr,
+                qint64 *waitMs = nullptr);
 
 private:
     bool nameTaken(const QString &key);

@@ -20,19 +20,24 @@ LoginThrottle::LoginThrottle(ServiceDatabase &database, const LoginPolicy &polic
 {
 }
 
-bool LoginThrottle::waiting(const QList<std::pair<QString, QString>> &subjects, qint64 nowMs)
+// The longest wait left of the subjects, 0 when none waits.
+qint64 LoginThrottle::waiting(const QList<std::pair<QString, QString>> &subjects, qint64 nowMs)
 {
+    qint64 left = 0;
     for (const auto &[scope, subject] : subjects) {
         QSqlQuery q(db_);
-        q.prepare(QStringLiteral("SELECT 1 FROM login_failures WHERE scope = ? AND subject = ? AND blocked_until > ?"));
+        q.prepare(QStringLiteral("SELECT blocked_until FROM login_failures WHERE scope = ? AND subject = ?"
+                                 " AND blocked_until > ?"));
         q.addBindValue(scope);
         q.addBindValue(subject);
         q.addBindValue(nowMs);
         // A database that cannot be asked lets nobody in either.
-        if (!database_.exec(q) || q.next())
-            return true;
+        if (!database_.exec(q))
+            return qMax<qint64>(left, 1000);
+        if (q.next())
+            left = qMax(left, q.value(0).toLongLong() - nowMs);
     }
-    return false;
+    return left;
 }
 
 // Counts nobody has added to for long go, so the table keeps only recent ones.
@@ -45,31 +50,32 @@ void LoginThrottle::forgetOld(qint64 nowMs)
     database_.exec(old);
 }
 
-bool LoginThrottle::refused(const QString &accountKey, const QString &address, qint64 nowMs)
+qint64 LoginThrottle::waitLeft(const QString &accountKey, const QString &address, qint64 nowMs)
 {
     return waiting({{kAccount, accountKey}, {kAddress, address}}, nowMs);
 }
 
 bool LoginThrottle::signupRefused(const QString &address, qint64 nowMs)
 {
-    return waiting({{kSignup, address}}, nowMs);
+    return waiting({{kSignup, address}}, nowMs) > 0;
 }
 
 void LoginThrottle::recordSignup(const QString &address, qint64 nowMs)
 {
     forgetOld(nowMs);
-    countFailure(kSignup, address, policy_.addressFreeSignups, nowMs);
+    countFailure(kSignup, address, policy_.addressFreeSignups, policy_.longestAddressWaitMs, nowMs);
 }
 
 void LoginThrottle::recordFailure(const QString &accountKey, const QString &address, qint64 nowMs)
 {
     forgetOld(nowMs);
     if (!accountKey.isEmpty())
-        countFailure(kAccount, accountKey, policy_.accountFreeFailures, nowMs);
-    countFailure(kAddress, address, policy_.addressFreeFailures, nowMs);
+        countFailure(kAccount, accountKey, policy_.accountFreeFailures, policy_.longestAccountWaitMs, nowMs);
+    countFailure(kAddress, address, policy_.addressFreeFailures, policy_.longestAddressWaitMs, nowMs);
 }
 
-void LoginThrottle::countFailure(const QString &scope, const QString &subject, int freeFailures, qint64 nowMs)
+void LoginThrottle::countFailure(const QString &scope, const QString &subject, int freeFailures, qint64 longestWaitMs,
+                                 qint64 nowMs)
 {
     // One statement adds the failure, so two instances counting at once lose none.
     QSqlQuery add(db_);
@@ -91,9 +97,9 @@ void LoginThrottle::countFailure(const QString &scope, const QString &subject, i
         return;
 
     qint64 wait = policy_.firstWaitMs;
-    for (int i = freeFailures; i < failures && wait < policy_.longestWaitMs; ++i)
+    for (int i = freeFailures; i < failures && wait < longestWaitMs; ++i)
         wait *= 2;
-    wait = qMin(wait, policy_.longestWaitMs);
+    wait = qMin(wait, longestWaitMs);
     QSqlQuery block(db_);
     block.prepare(QStringLiteral("UPDATE login_failures SET blocked_until = ? WHERE scope = ? AND subject = ?"));
     block.addBindValue(nowMs + wait);

@@ -12,7 +12,11 @@ struct LoginPolicy
     int addressFreeFailures = 10;   // from one client address (many users may share one)
     int addressFreeSignups = 5;     // accounts made from one address before it waits
     qint64 firstWaitMs = 2000;      // the first wait; it doubles with every further failure
-    qint64 longestWaitMs = 15 * 60 * 1000;
+    // An account is short: anyone may try it from anywhere, and a long wait would let anyone
+    // keep its owner out with one wrong try now and then. What stops guessing is the wait
+    // of the address (or of the many addresses a guesser must then use).
+    qint64 longestAccountWaitMs = 60 * 1000;
+    qint64 longestAddressWaitMs = 15 * 60 * 1000;
     qint64 forgetAfterMs = 60 * 60 * 1000;  // a count with no failure for this long starts over
 };
 
@@ -24,8 +28,9 @@ class LoginThrottle
 public:
     LoginThrottle(ServiceDatabase &database, const LoginPolicy &policy);
 
-    // Whether a try for this account (its name key) from this address must be refused now.
-    bool refused(const QString &accountKey, const QString &address, qint64 nowMs);
+    // How long a try for this account (its name key) from this address must still wait:
+    // 0 when it may be made now.
+    qint64 waitLeft(const QString &accountKey, const QString &address, qint64 nowMs);
     // A failed try: both counts grow, and past their free failures they must wait. An empty
     // account key counts the address only.
     void recordFailure(const QString &accountKey, const QString &address, qint64 nowMs);
@@ -38,9 +43,10 @@ public:
     void recordSignup(const QString &address, qint64 nowMs);
 
 private:
-    bool waiting(const QList<std::pair<QString, QString>> &subjects, qint64 nowMs);
+    qint64 waiting(const QList<std::pair<QString, QString>> &subjects, qint64 nowMs);
     void forgetOld(qint64 nowMs);
-    void countFailure(const QString &scope, const QString &subject, int freeFailures, qint64 nowMs);
+    void countFailure(const QString &scope, const QString &subject, int freeFailures, qint64 longestWaitMs,
+                      qint64 nowMs);
 
     ServiceDatabase &database_; // runs the statements, noting a lost connection
     QSqlDatabase &db_;

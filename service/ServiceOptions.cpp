@@ -23,7 +23,13 @@ QString ServiceUsage()
         "  --no-demo              do not make the demo catalogue\n"
         "  --login-wait-ms N      how long logins to an account, or from an address, wait\n"
         "                         after repeated failures (default 2000); the wait doubles\n"
-        "                         with each further failure, up to 15 minutes\n"
+        "                         with each further failure, up to 15 minutes for an\n"
+        "                         address and up to --account-wait-max-ms for an account\n"
+        "  --account-wait-max-ms N\n"
+        "                         the longest an account's logins wait (default 60000):\n"
+        "                         anyone may try an account, so a long wait would let\n"
+        "                         anyone keep its owner out; the address's wait is what\n"
+        "                         stops guessing\n"
         "  --listing-address SITE=URL\n"
         "                         the address the demo listing of SITE (joox or podnix)\n"
         "                         answers to: the site's home address as the player's\n"
@@ -133,6 +139,7 @@ bool ParseServiceOptions(const QStringList &arguments, ServiceOptions &options, 
         static const QStringList withValue = {QStringLiteral("--data"), QStringLiteral("--listen"),
                                               QStringLiteral("--public-url"), QStringLiteral("--latest-version"),
                                               QStringLiteral("--ffmpeg"), QStringLiteral("--login-wait-ms"),
+                                              QStringLiteral("--account-wait-max-ms"),
                                               QStringLiteral("--listing-address"), QStringLiteral("--database"),
                                               QStringLiteral("--database-password-file"), QStringLiteral("--request-timeout"),
                                               QStringLiteral("--idle-timeout"), QStringLiteral("--max-connections")};
@@ -168,6 +175,13 @@ bool ParseServiceOptions(const QStringList &arguments, ServiceOptions &options, 
             options.loginWaitMs = value.toLongLong(&ok);
             if (!ok || options.loginWaitMs < 1) {
                 error = QStringLiteral("--login-wait-ms wants a whole number above 0, got \"%1\"").arg(value);
+                return false;
+            }
+        } else if (a == QLatin1String("--account-wait-max-ms")) {
+            bool ok = false;
+            options.accountWaitMaxMs = value.toLongLong(&ok);
+            if (!ok || options.accountWaitMaxMs < 1) {
+                error = QStringLiteral("--account-wait-max-ms wants a whole number above 0, got \"%1\"").arg(value);
                 return false;
             }
         } else if (a == QLatin1String("--listing-address")) {

@@ -27,6 +27,7 @@ struct ServiceOptions
     QString ffmpeg = QStringLiteral("ffmpeg");
     bool demo = true;         // make the demo catalogue at first start
     qint64 loginWaitMs = 2000; // the first wait after repeated failed logins
+    qint64 accountWaitMaxMs = 60 * 1000; // the longest an account waits after them
     // The addresses the demo's website listings answer to, by site name ("joox",
     // "podnix"): the home addresses the player's menu asks for.
     QMap<QString, QString> listingAddresses = {{QStringLiteral("joox"), QStringLiteral("http://www.joox.net/")},

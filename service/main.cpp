@@ -114,6 +114,7 @@ int main(int argc, char *argv[])
     }
     LoginPolicy loginPolicy;
     loginPolicy.firstWaitMs = options.loginWaitMs;
+    loginPolicy.longestAccountWaitMs = options.accountWaitMaxMs;
     AccountStore accounts(database, loginPolicy);
     ListStore lists(database);
     AccountEndpoints accountEndpoints(accounts, lists);

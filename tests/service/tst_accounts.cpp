@@ -2,6 +2,7 @@
 // requests, the account page a browser shows, and the shared lists the wizard fetches, all
 // over real HTTP to the real vistrella-service on loopback.
 #include <QDir>
+#include <QDateTime>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
@@ -166,6 +167,7 @@ private slots:
     void repeatedFailuresSlowAnAddress();
     void successStartsTheAccountsCountOver();
     void theWaitEnds();
+    void anAccountWaitsAMinuteAtMost();
 
     void uploadAnswers_data();
     void uploadAnswers();
@@ -190,7 +192,8 @@ private:
     int failuresOf(const QString &scope, const QString &subject);
 
     QTemporaryDir data_;
-    // Failed logins wait ten minutes here, so a refusal cannot run out while a test looks.
+    // Failed logins wait ten minutes here, accounts too, so a refusal cannot run out while
+    // a test looks.
     std::unique_ptr<ServiceProcess> service_;
 };
 
@@ -203,7 +206,8 @@ void TestAccounts::initTestCase()
     probe.close();
 
     service_ = std::make_unique<ServiceProcess>();
-    QVERIFY2(service_->start(data_.path(), {"--no-demo", "--login-wait-ms", "600000"}), service_->errors().constData());
+    QVERIFY2(service_->start(data_.path(), {"--no-demo", "--login-wait-ms", "600000", "--account-wait-max-ms", "600000"}),
+             service_->errors().constData());
 
     QCOMPARE(createAccount("alice", kAlicePassword, kAlicePassword).status, 200);
     QCOMPARE(createAccount("odd.name_1-x", kOddPassword, kOddPassword).status, 200);
@@ -453,7 +457,9 @@ void TestAccounts::repeatedFailuresSlowAnAccount()
     const QString address = freshAddress();
     QCOMPARE(login("slowpoke", kSlowPassword, address), QByteArray("failed"));
     QCOMPARE(login("SlowPoke", kSlowPassword), QByteArray("failed"));
-    QCOMPARE(upload("slowpoke", kSlowPassword, playlist({{"t", "http://x/1"}}), "slow.vsl"), QByteArray("Error"));
+    // The upload says why, and for how long, in words the player shows as they are.
+    QCOMPARE(upload("slowpoke", kSlowPassword, playlist({{"t", "http://x/1"}}), "slow.vsl"),
+             QByteArray("Too many failed logins; try again in 10 minutes."));
     // Other accounts, from the same address, are not held up.
     QCOMPARE(login("alice", kAlicePassword, address), QByteArray("logged"));
 
@@ -484,7 +490,8 @@ void TestAccounts::repeatedFailuresSlowAnAddress()
     QCOMPARE(failuresOf(QStringLiteral("address"), guesser), 10);
 
     QCOMPARE(login("victim", kSlowPassword, guesser), QByteArray("failed"));
-    QCOMPARE(upload("victim", kSlowPassword, playlist({{"t", "http://x/1"}}), "v.vsl", guesser), QByteArray("Error"));
+    QCOMPARE(upload("victim", kSlowPassword, playlist({{"t", "http://x/1"}}), "v.vsl", guesser),
+             QByteArray("Too many failed logins; try again in 10 minutes."));
     QCOMPARE(failuresOf(QStringLiteral("address"), guesser), 10);
     // The account itself is fine from elsewhere.
     QCOMPARE(login("victim", kSlowPassword), QByteArray("logged"));
@@ -529,6 +536,49 @@ void TestAccounts::theWaitEnds()
     if (sinceFifth.elapsed() < waitMs)
         QCOMPARE(first, QByteArray("failed"));
     QTRY_COMPARE_WITH_TIMEOUT(check(kSlowPassword), QByteArray("logged"), 120000);
+}
+
+void TestAccounts::anAccountWaitsAMinuteAtMost()
+{
+    // The service as it is started by default.
+    QTemporaryDir folder;
+    ServiceProcess standard;
+    QVERIFY2(standard.start(folder.path(), {"--no-demo"}), standard.errors().constData());
+    const auto from = [&](const QByteArray &method, const QByteArray &target) {
+        return exchangeFrom(standard.port(), freshAddress(), method, target).body;
+    };
+    QCOMPARE(exchangeFrom(standard.port(), freshAddress(), "POST", "/account.php",
+                          form({{"user", "owner"}, {"password", kSlowPassword}, {"password2", kSlowPassword}}))
+                 .status,
+             200);
+    // Someone has tried the account often, from address after address, each time the
+    // wait ran out: the doubled waits are far past any cap by now.
+    QString why;
+    queryDatabase(folder.path(),
+                  QStringLiteral("INSERT INTO login_failures (scope, subject, failures, last_failure, blocked_until)"
+                                 " VALUES ('account', 'owner', 40, %1, 0)")
+                      .arg(QDateTime::currentMSecsSinceEpoch()),
+                  &why, true);
+    QVERIFY2(why.isEmpty(), qPrintable(why));
+
+    // One more wrong try, from yet another address.
+    const qint64 before = QDateTime::currentMSecsSinceEpoch();
+    QCOMPARE(from("GET", "/check.php?username=owner&password=" + enc(kWrongPassword)), QByteArray("failed"));
+    const qint64 after = QDateTime::currentMSecsSinceEpoch();
+    const QVariantList until = queryDatabase(
+        folder.path(), QStringLiteral("SELECT blocked_until FROM login_failures WHERE scope = 'account' AND subject = 'owner'"),
+        &why);
+    QVERIFY2(why.isEmpty() && until.size() == 1, qPrintable(why));
+    // It keeps the owner out for a minute, not for a quarter of an hour.
+    QVERIFY2(until.first().toLongLong() >= before + 60000 && until.first().toLongLong() <= after + 60000,
+             qPrintable(QStringLiteral("the account waits %1 ms").arg(until.first().toLongLong() - after)));
+
+    // Meanwhile the owner's upload is told why, in words the player shows; the login fails.
+    const QByteArray list = playlist({{"t", "http://x/1"}});
+    QCOMPARE(from("GET", "/backend/addlist.php?id=vslplayer&username=owner&password=" + enc(kSlowPassword)
+                             + "&file=" + enc(list) + "&filename=mine.vsl"),
+             QByteArray("Too many failed logins; try again in 1 minute."));
+    QCOMPARE(from("GET", "/check.php?username=owner&password=" + enc(kSlowPassword)), QByteArray("failed"));
 }
 
 // ---------------------------------------------------------------- uploads
