@@ -10,6 +10,9 @@
 namespace {
 
 const QString kDefaultName = QStringLiteral("download");
+// What a safe title keeps free beyond its extension: ".part" and a number of up to three
+// digits while the file is written, or " (n)" when its name is taken.
+constexpr int kGrowthBytes = 8;
 
 bool unsafeInName(QChar c)
 {
@@ -82,7 +85,7 @@ QString SafeDownloadTitle(const QString &title, const QString &extension, int ma
     if (name.isEmpty() || onlyDotsAndBlanks(name))
         name = kDefaultName;
     const int extensionBytes = int(qMax<qsizetype>(extension.toUtf8().size(), 3));
-    name = cutToBytes(name, qMax(1, maxNameBytes - 1 - extensionBytes));
+    name = cutToBytes(name, qMax(1, maxNameBytes - 1 - extensionBytes - kGrowthBytes));
     if (onlyDotsAndBlanks(name))
         name = kDefaultName;
     return name;
@@ -104,4 +107,17 @@ QString DownloadFilePath(const QString &folder, const QString &title, const QStr
 {
     const QString extension = DownloadExtension(address);
     return folder + SafeDownloadTitle(title, extension, MaxFileNameBytes(folder)) + QLatin1Char('.') + extension;
+}
+
+QString NumberedFileName(const QString &base, const QString &extension, int n, int maxNameBytes)
+{
+    const QString number = n > 1 ? QStringLiteral(" (%1)").arg(n) : QString();
+    const QString tail = number + QLatin1Char('.') + extension;
+    const int room = qMax(1, maxNameBytes - int(tail.toUtf8().size()));
+    return cutToBytes(base, room) + tail;
+}
+
+QString PartialFileName(const QString &name, int n)
+{
+    return name + QStringLiteral(".part") + (n > 1 ? QString::number(n) : QString());
 }

@@ -124,6 +124,7 @@ TdldForm::TdldForm(DownloadProgress::Clock clock, QWidget *parent)
 
 void TdldForm::ShowForDownload(const QString &title)
 {
+    title_ = title;
     caption->setText(title);
     if (!placed_) {
         // Centred on the desktop the first time; later shows keep where the user left it.
@@ -135,6 +136,11 @@ void TdldForm::ShowForDownload(const QString &title)
         placed_ = true;
     }
     FormShow();
+}
+
+void TdldForm::ShowStep(const QString &step)
+{
+    caption->setText(title_.isEmpty() ? step : title_ + QStringLiteral(" \u2013 ") + step);
 }
 
 void TdldForm::FormShow()

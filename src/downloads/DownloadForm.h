@@ -22,6 +22,9 @@ public:
     // Shows the window for a download with this title: topmost, not activated, centred on
     // the desktop the first time.
     void ShowForDownload(const QString &title);
+    // What the download is doing after its transfer (fetching its picture), shown after
+    // the title until the window next shows a download.
+    void ShowStep(const QString &step);
 
     // The download client's progress, in the order it fired, on the main thread.
     void IdHTTP1WorkBegin(qint64 expectedBytes);
@@ -56,6 +59,7 @@ private:
 
     DownloadProgress progress_;
     LauncherProgress launcher_;
+    QString title_;
     bool placed_ = false;     // centred once, then left where the user puts it
     bool dragging_ = false;   // following the pointer where the window system cannot move
     QPoint dragOffset_;

@@ -1,20 +1,16 @@
 #include "downloads/DownloadSession.h"
 
-#include "downloads/DownloadClient.h"
-#include "downloads/DownloadFileName.h"
 #include "downloads/DownloadForm.h"
 #include "downloads/DownloadWorker.h"
+#include "downloads/ThumbnailFetch.h"
 #include "platform/Dialogs.h"
+#include "platform/LinkCheck.h"
 #include "platform/ProgramFolder.h"
-#include "platform/ReplyWait.h"
 #include "settings/ListFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 
 namespace {
 
@@ -23,40 +19,6 @@ const QString kComplete = QStringLiteral("Download complete! The file can be fou
 QString field(const QStringList &record, int i)
 {
     return i < record.size() ? record.at(i) : QString();
-}
-
-// Fetches address into path with a download client of its own, on this thread. True
-// when the answer was a picture; otherwise nothing is left at path.
-bool FetchThumbnail(const QString &address, const QString &path, int idleTimeoutMs)
-{
-    QFile file(path);
-    if (address.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    QNetworkAccessManager client;
-    PrepareDownloadClient(client);
-    std::unique_ptr<QNetworkReply> reply(client.get(DownloadRequest(address)));
-    reply->setReadBufferSize(1024 * 1024);
-    bool written = true;
-    QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), [&] {
-        const QByteArray chunk = reply->readAll();
-        if (file.write(chunk) != chunk.size()) {
-            written = false;
-            reply->abort();
-        }
-    });
-    const ReplyWaitEnd end = WaitForReply(*reply, {idleTimeoutMs, ReplyClock::Idle, false});
-    if (end == ReplyWaitEnd::Finished && reply->error() == QNetworkReply::NoError && written) {
-        const QByteArray rest = reply->readAll();
-        written = file.write(rest) == rest.size();
-    }
-    file.close();
-    const bool ok = end == ReplyWaitEnd::Finished && reply->error() == QNetworkReply::NoError && written
-                 && !reply->header(QNetworkRequest::ContentTypeHeader).toString().contains(QLatin1String("html"),
-                                                                                          Qt::CaseInsensitive)
-                 && QImageReader(path).canRead();
-    if (!ok)
-        QFile::remove(path);
-    return ok;
 }
 
 } // namespace
@@ -73,6 +35,24 @@ DownloadSession::DownloadSession(TdldForm *window, Hooks hooks, QObject *parent)
 DownloadSession::~DownloadSession()
 {
     Shutdown();
+}
+
+void DownloadSession::CheckLinkThenStart(const QStringList &record, std::function<void()> refused)
+{
+    delete linkCheck_;
+    auto *check = new PendingLinkCheck(AddressWithScheme(field(record, 0)), linkCheckTimeoutMs_, this);
+    linkCheck_ = check;
+    connect(check, &PendingLinkCheck::finished, this, [this, check, record, refused = std::move(refused)](int status) {
+        linkCheck_ = nullptr;
+        check->deleteLater();
+        if (status == 200 || status == 302) {
+            Start(record);
+            return;
+        }
+        DownloadActive = false;
+        if (refused)
+            refused();
+    });
 }
 
 void DownloadSession::Start(const QStringList &record)
@@ -138,6 +118,16 @@ void DownloadSession::CancelDownload()
 {
     setCancelRequested(true);
     DownloadActive = false;
+    // A check that has not answered ends here: its answer would start nothing anyway.
+    delete linkCheck_;
+    linkCheck_ = nullptr;
+    // A saved download whose picture is on its way keeps its file and gets its entry
+    // without the picture.
+    if (thumbnail_) {
+        thumbnail_->Stop();
+        thumbnail_ = nullptr;
+        closeWindow();
+    }
     try {
         // The worker stays ours until its completion step, also when its body has
         // already returned: that step then discards the file.
@@ -181,33 +171,85 @@ void DownloadSession::FinishDownload(TMyThread *worker)
         return;
     }
 
-    worker->TargetStream()->close();
-    if (current)
-        DownloadActive = false;
+    // Under the wanted name when it is free, else "title (2).extension" and so on: a
+    // file of the user's is never replaced.
+    if (!worker->KeepFile()) {
+        if (!worker->DiscardFile())
+            Dialogs::Notice(nullptr, QStringLiteral("mislukt"));
+        if (current) {
+            DownloadActive = false;
+            closeWindow();
+        }
+        Dialogs::Notice(nullptr, QStringLiteral("The download of \"%1\" failed. %2")
+                                     .arg(worker->job().title, worker->failureReason()));
+        return;
+    }
     const QStringList record{worker->TargetPath(), worker->job().pictureAddress, worker->job().title};
     if (current)
         DownloadRecord = record;
-    CreateInfoXml(record);
-    if (current)
-        closeWindow();
-    Dialogs::Notice(nullptr, kComplete);
+    if (DownloadThumbnail && !field(record, 1).isEmpty()) {
+        fetchThumbnail(record, current);
+        return;
+    }
+    complete(record, QString(), current, true);
 }
 
-void DownloadSession::CreateInfoXml(const QStringList &record)
+void DownloadSession::fetchThumbnail(const QStringList &record, bool current)
 {
-    QString thumbnail;
-    if (DownloadThumbnail) {
-        const QString folder = DataFolder() + QStringLiteral("downloads/thumbnails/");
-        QDir().mkpath(folder);
-        // The thumbnail carries the same safe name as the saved file.
-        const QString savedName = QFileInfo(field(record, 0)).fileName();
-        const QString safeTitle = savedName.left(savedName.size() - DownloadExtension(savedName).size() - 1);
-        const QString path = folder + safeTitle + QStringLiteral(".jpg");
-        // A picture that cannot be fetched, or an answer that is no picture (an error
-        // page), leaves no file, and the entry is written without a picture.
-        if (FetchThumbnail(field(record, 1), path, stallTimeoutMs_))
-            thumbnail = path;
+    ThumbnailJob job;
+    job.address = field(record, 1);
+    job.folder = DataFolder() + QStringLiteral("downloads/thumbnails/");
+    // The picture carries the saved file's name, without its extension.
+    const QString savedName = QFileInfo(field(record, 0)).fileName();
+    job.baseName = savedName.left(savedName.lastIndexOf(QLatin1Char('.')));
+    job.deadlineMs = thumbnailDeadlineMs_;
+    job.maxBytes = thumbnailMaxBytes_;
+
+    auto *fetch = new ThumbnailFetch(std::move(job), this);
+    pictures_.append({fetch, record});
+    if (current)
+        thumbnail_ = fetch;
+    if (current && window_)
+        window_->ShowStep(QStringLiteral("Fetching the picture..."));
+    if (hooks_.showStatus)
+        hooks_.showStatus(QStringLiteral("Fetching the picture."));
+    connect(fetch, &QThread::finished, this, [this, fetch] {
+        const QStringList record = takePicture(fetch);
+        if (record.isEmpty())
+            return; // ended at shutdown
+        fetch->wait();
+        const bool stillCurrent = fetch == thumbnail_;
+        if (stillCurrent)
+            thumbnail_ = nullptr;
+        const QString picture = fetch->savedPath();
+        fetch->deleteLater();
+        complete(record, picture, stillCurrent, true);
+    }, Qt::QueuedConnection);
+    fetch->start();
+}
+
+void DownloadSession::complete(const QStringList &record, const QString &thumbnail, bool current, bool tell)
+{
+    if (current)
+        DownloadActive = false;
+    CreateInfoXml(record, thumbnail);
+    if (current)
+        closeWindow();
+    if (tell)
+        Dialogs::Notice(nullptr, kComplete + QStringLiteral("\nSaved as %1.").arg(QDir::toNativeSeparators(field(record, 0))));
+}
+
+QStringList DownloadSession::takePicture(ThumbnailFetch *fetch)
+{
+    for (qsizetype i = 0; i < pictures_.size(); ++i) {
+        if (pictures_.at(i).fetch == fetch)
+            return pictures_.takeAt(i).record;
     }
+    return {};
+}
+
+void DownloadSession::CreateInfoXml(const QStringList &record, const QString &thumbnail)
+{
     const ListFileResult saved = AppendLocalContentEntry(DataFolder() + QStringLiteral("harddisk.xml"),
                                                          field(record, 0), thumbnail, field(record, 2));
     if (saved == ListFileResult::SaveFailed)
@@ -220,6 +262,20 @@ void DownloadSession::Shutdown()
 {
     setCancelRequested(true);
     DownloadActive = false;
+    delete linkCheck_;
+    linkCheck_ = nullptr;
+    // A saved download keeps its file and gets its entry, without the picture that was
+    // still on its way; no message at the program's end.
+    const QList<PendingPicture> pictures = pictures_;
+    pictures_.clear();
+    thumbnail_ = nullptr;
+    for (const PendingPicture &picture : pictures)
+        picture.fetch->Stop();
+    for (const PendingPicture &picture : pictures) {
+        picture.fetch->wait();
+        delete picture.fetch;
+        complete(picture.record, QString(), false, false);
+    }
     const QList<TMyThread *> workers = workers_;
     workers_.clear();
     current_ = nullptr;

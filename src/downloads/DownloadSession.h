@@ -7,12 +7,16 @@
 #include <functional>
 #include <memory>
 
+class PendingLinkCheck;
+class ThumbnailFetch;
 class TdldForm;
 class TMyThread;
 
-// The download under way and its flags, owned by the main window: starts the worker,
-// cancels it, and when it ends registers the saved file in Local Content and tells the
-// user. Runs on the main thread; the worker reaches it through queued signals.
+// The download under way and its flags, owned by the main window: checks the link, starts
+// the worker, cancels it, and when it ends moves the file to a free name, fetches its
+// picture and registers it in Local Content and tells the user. Runs on the main thread
+// and never waits there for the network: the link check answers later, and the worker
+// and the picture's fetch run on threads of their own and report through queued signals.
 class DownloadSession : public QObject
 {
     Q_OBJECT
@@ -47,22 +51,42 @@ public:
     QString DownloadAddress;
     QString DownloadTitle;
 
+    // Checks record's address (already rewritten) without holding the window: when it
+    // answers 200 or 302 the download starts (Start), otherwise DownloadActive is cleared
+    // and refused() is called. A cancel before the answer ends the check; its answer, if
+    // it still comes, starts nothing.
+    void CheckLinkThenStart(const QStringList &record, std::function<void()> refused);
+    bool linkCheckPending() const { return linkCheck_ != nullptr; }
     // Shows the window for record (address already rewritten) and starts the worker.
     void Start(const QStringList &record);
     // Asks the running download to stop (the window's strips, the busy question).
     void CancelDownload();
-    // The completion step, once per worker after its body has returned.
+    // The completion step, once per worker after its body has returned: keeps the file
+    // under a free name, then fetches its picture when DownloadThumbnail is set and
+    // registers it (the window says so meanwhile), or discards a cancelled or failed one.
     void FinishDownload(TMyThread *worker);
-    // Registers a saved download in Local Content: record = saved path, picture, title.
-    void CreateInfoXml(const QStringList &record);
+    // Registers a saved download in Local Content: record = saved path, picture, title;
+    // thumbnail = the kept picture's path, empty for none.
+    void CreateInfoXml(const QStringList &record, const QString &thumbnail);
     // At program end: stops any worker, deletes what it wrote and waits for its thread.
     void Shutdown();
 
-    // True while a worker thread exists (running or waiting for its completion step).
-    bool workerAlive() const { return !workers_.isEmpty(); }
+    // True while a download has not ended: a worker thread exists (running or waiting
+    // for its completion step) or a finished download's picture is being fetched.
+    bool workerAlive() const { return !workers_.isEmpty() || !pictures_.isEmpty(); }
     TMyThread *currentWorker() const { return current_; }
+    // True while a finished download's picture is being fetched.
+    bool fetchingThumbnail() const { return thumbnail_ != nullptr; }
     // How long a transfer may make no progress before it fails (60 s by default).
     void setStallTimeoutMs(int ms) { stallTimeoutMs_ = ms; }
+    // How long the link check may take (30 s by default).
+    void setLinkCheckTimeoutMs(int ms) { linkCheckTimeoutMs_ = ms; }
+    // The picture's fetch: how long it may take in all, how large it may be.
+    void setThumbnailLimits(int deadlineMs, qint64 maxBytes)
+    {
+        thumbnailDeadlineMs_ = deadlineMs;
+        thumbnailMaxBytes_ = maxBytes;
+    }
 
 signals:
     // The current download's progress, as the window gets it (for other displays of it).
@@ -72,11 +96,27 @@ signals:
 
 private:
     void closeWindow();
+    void fetchThumbnail(const QStringList &record, bool current);
+    // The end of a saved download: its entry, the window closed, the message.
+    void complete(const QStringList &record, const QString &thumbnail, bool current, bool tell);
+    // Takes fetch out of pictures_ and returns its record (empty when it was not there).
+    QStringList takePicture(ThumbnailFetch *fetch);
 
     QPointer<TdldForm> window_;
     Hooks hooks_;
     std::shared_ptr<std::atomic<bool>> cancelRequested_ = std::make_shared<std::atomic<bool>>(false);
     QList<TMyThread *> workers_;
     TMyThread *current_ = nullptr;
+    PendingLinkCheck *linkCheck_ = nullptr;
+    // Every saved download whose picture's fetch has not ended, with its record.
+    struct PendingPicture {
+        ThumbnailFetch *fetch;
+        QStringList record;
+    };
+    QList<PendingPicture> pictures_;
+    ThumbnailFetch *thumbnail_ = nullptr; // the current download's, until it ends or is cancelled
     int stallTimeoutMs_ = 60000;
+    int linkCheckTimeoutMs_ = 30000;
+    int thumbnailDeadlineMs_ = 15000;
+    qint64 thumbnailMaxBytes_ = 4 * 1024 * 1024;
 };

@@ -2,6 +2,7 @@
 
 #include "downloads/DownloadClient.h"
 #include "downloads/DownloadFileName.h"
+#include "downloads/DownloadPlacement.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -79,15 +80,17 @@ void TMyThread::Execute()
         Fail(QStringLiteral("The download folder %1 does not exist.").arg(QDir::toNativeSeparators(job_.folder)));
         return;
     }
-    targetPath_ = DownloadFilePath(job_.folder, job_.title, job_.address);
+    wantedPath_ = DownloadFilePath(job_.folder, job_.title, job_.address);
 
-    targetStream_ = std::make_unique<QFile>(targetPath_);
-    if (!targetStream_->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        const QString why = targetStream_->errorString();
-        targetStream_.reset();
-        Fail(QStringLiteral("The file %1 could not be created: %2").arg(QDir::toNativeSeparators(targetPath_), why));
+    // Never the wanted name itself: a file of that name may be the user's.
+    QString why;
+    targetStream_ = CreatePartialFile(wantedPath_, &why);
+    if (!targetStream_) {
+        Fail(QStringLiteral("The file %1 could not be created: %2")
+                 .arg(QDir::toNativeSeparators(PartialFileName(wantedPath_, 1)), why));
         return;
     }
+    targetPath_ = targetStream_->fileName();
 
     if (Cancelled || (job_.cancelRequested && job_.cancelRequested->load())) {
         emit transferFailed();
@@ -123,6 +126,27 @@ bool TMyThread::DiscardFile()
     // Either way the file is no longer ours: one that could not go is reported once.
     targetStream_.reset();
     return gone;
+}
+
+bool TMyThread::KeepFile()
+{
+    if (!targetStream_)
+        return false;
+    targetStream_->close();
+    const QFileInfo wanted(wantedPath_);
+    const QString name = wanted.fileName();
+    const QString extension = DownloadExtension(job_.address);
+    const QString base = name.left(name.size() - extension.size() - 1);
+    QString why;
+    const QString saved = MoveToFreeName(targetPath_, job_.folder, base, extension, &why);
+    if (saved.isEmpty()) {
+        failureReason_ = QStringLiteral("The file could not be saved in %1: %2")
+                             .arg(QDir::toNativeSeparators(job_.folder), why);
+        return false;
+    }
+    targetStream_.reset();
+    targetPath_ = saved;
+    return true;
 }
 
 bool TMyThread::Connected() const

@@ -36,10 +36,16 @@ public:
     // Set by the owner's CancelDownload; tells the completion step to discard the file.
     std::atomic<bool> Cancelled{false};
 
-    // The file being written, open after a successful transfer until the completion step
-    // closes it. Only touch it once the thread has finished.
+    // The file being written: a name of the download's own beside the name it wants
+    // (DownloadPlacement), open after a successful transfer until the completion step
+    // keeps or discards it. Only touch it once the thread has finished.
     QFile *TargetStream() const { return targetStream_.get(); }
+    // Where the download's file is now: its own name while it is written, the name it
+    // was saved under once KeepFile has moved it.
     QString TargetPath() const { return targetPath_; }
+    // The name the download would like to have: the download folder, the safe title and
+    // the extension of the address.
+    QString WantedPath() const { return wantedPath_; }
     const DownloadJob &job() const { return job_; }
     Outcome outcome() const { return outcome_; }
     // Why the download failed, for the user; empty on success and on a cancel.
@@ -50,9 +56,14 @@ public:
     // Closes the client's connection from any thread; the transfer then fails at once.
     void Disconnect();
 
-    // Closes TargetStream and deletes its file; false when the file stays on disk. Either
-    // way TargetStream is gone afterwards.
+    // Closes TargetStream and deletes its file, the download's own and no other; false
+    // when the file stays on disk. Either way TargetStream is gone afterwards.
     bool DiscardFile();
+    // After a successful transfer: closes TargetStream and moves its file to the wanted
+    // name, or to "title (2).extension" and so on when that is taken; TargetPath is then
+    // the saved file. False, with failureReason set, when it could not be moved; the
+    // file then stays the download's own for DiscardFile.
+    bool KeepFile();
 
 signals:
     void workBegin(qint64 expectedBytes);   // 0 when the server announces no size
@@ -75,6 +86,7 @@ private:
     DownloadJob job_;
     std::unique_ptr<QFile> targetStream_;
     QString targetPath_;
+    QString wantedPath_;
     Outcome outcome_ = Outcome::Running;
     QString failureReason_;
 

@@ -9,7 +9,6 @@
 #include "flash/ShockwaveFlashEx.h"
 #include "platform/Dialogs.h"
 #include "platform/FolderDialogs.h"
-#include "platform/LinkCheck.h"
 #include "platform/ProgramError.h"
 #include "settings/OptionsForm.h"
 #include "shell/AppForms.h"
@@ -81,13 +80,6 @@ QString localVideoFilter()
 }
 
 } // namespace
-
-// The download's link check: 200 or 302 from the address.
-bool CheckLink(const QString &address)
-{
-    const int status = CheckLinkStatus(AddressWithScheme(address), 30000);
-    return status == 200 || status == 302;
-}
 
 void TMainForm::PlayerFSCommand(const QString &command, const QString &argument)
 {
@@ -182,13 +174,10 @@ void TMainForm::StartDownloadCommand(const QString &argument)
     }
     session.DownloadActive = true;
     session.setCancelRequested(false);
-    if (!CheckLink(address)) {
-        Dialogs::Notice(this, QStringLiteral("This URL is invalid!"));
-        session.DownloadActive = false;
-        return;
-    }
+    // The link is checked (200 or 302) while the user goes on browsing; a "download" in
+    // the meantime meets the busy question, and its Yes ends the check.
     record[0] = address;
-    session.Start(record);
+    session.CheckLinkThenStart(record, [this] { Dialogs::Notice(this, QStringLiteral("This URL is invalid!")); });
 }
 
 void TMainForm::ShowOptions()

@@ -4,6 +4,7 @@
 #include "flash/SceneBackend.h"
 #include "shell/AppForms.h"
 #include "shell/MainForm.h"
+#include "platform/FileSizeSignal.h"
 #include "platform/ProgramFolder.h"
 #include "settings/SettingsFile.h"
 #include "shell/VistrellaApplication.h"
@@ -11,6 +12,7 @@
 
 int main(int argc, char *argv[])
 {
+    IgnoreFileSizeSignal();
     // Native child windows stay where they are needed: the engine's surface only.
     QApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
     VistrellaApplication app(argc, argv);

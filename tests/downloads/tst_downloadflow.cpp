@@ -4,6 +4,7 @@
 #include "common/MenuDriver.h"
 #include "common/ProgramFixture.h"
 #include "common/TestSupport.h"
+#include "WindowInput.h"
 #include "downloads/DownloadForm.h"
 #include "downloads/DownloadSession.h"
 #include "downloads/DownloadWorker.h"
@@ -15,6 +16,8 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QQuickItem>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -46,6 +49,8 @@ class TestDownloadFlow : public QObject
 
 private slots:
     void newDownloadWhileOneRuns();
+    void linkCheckLeavesTheWindowFree();
+    void linkThatNeverAnswersIsRefused();
     void programEndsDuringDownload();
     void downloadSpotOfTheMenuSavesIntoLocalContent();
 };
@@ -69,8 +74,8 @@ void TestDownloadFlow::newDownloadWhileOneRuns()
 
     main->PlayerFSCommand(QStringLiteral("download"), alphaArgument);
     QVERIFY(session.DownloadActive);
-    QVERIFY(Forms().dldForm->isVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(folder + QStringLiteral("Alpha.flv")).size() >= 100000, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(Forms().dldForm->isVisible(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(folder + QStringLiteral("Alpha.flv.part")).size() >= 100000, 60000);
 
     // Asked while Alpha runs: the question, and Yes cancels Alpha without starting Beta.
     main->PlayerFSCommand(QStringLiteral("download"), betaArgument);
@@ -78,20 +83,114 @@ void TestDownloadFlow::newDownloadWhileOneRuns()
     QCOMPARE(boxes.captions, QStringList{QStringLiteral("Caution")});
     QVERIFY(!session.DownloadActive);
     QTRY_VERIFY_WITH_TIMEOUT(!session.workerAlive(), 60000);
-    QVERIFY(!QFileInfo::exists(folder + QStringLiteral("Alpha.flv")));
+    QVERIFY(!QFileInfo::exists(folder + QStringLiteral("Alpha.flv.part")));
     QVERIFY(Forms().dldForm->isHidden());
 
     // Asked again: no question, Beta runs to its end.
     main->PlayerFSCommand(QStringLiteral("download"), betaArgument);
     QVERIFY(session.DownloadActive);
-    QTRY_VERIFY_WITH_TIMEOUT(!session.workerAlive(), 60000);
-    QCOMPARE(boxes.texts, (QStringList{kBusy, kComplete}));
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.texts.size(), 2, 60000);
+    QCOMPARE(boxes.texts, (QStringList{kBusy, kComplete + QStringLiteral("\nSaved as %1.").arg(folder + QStringLiteral("Beta.avi"))}));
+    QVERIFY(!session.workerAlive());
     QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("Beta.avi")});
     QVERIFY(ReadFile(folder + QStringLiteral("Beta.avi")) == next);
     const QByteArray list = ReadFile(program.programFolder() + QStringLiteral("data/harddisk.xml"));
     QVERIFY2(list.contains("<title>Beta</title>") && !list.contains("Alpha"), list.constData());
     QVERIFY(!session.DownloadActive);
     QVERIFY(Forms().dldForm->isHidden());
+}
+
+// The link is checked while the window goes on taking input; a second "download" meanwhile
+// meets the busy question, whose Yes ends the check, and the check's late answer starts
+// nothing.
+void TestDownloadFlow::linkCheckLeavesTheWindowFree()
+{
+    auto gate = std::make_shared<QSemaphore>();
+    auto asked = std::make_shared<std::atomic<bool>>(false);
+    auto answered = std::make_shared<std::atomic<bool>>(false);
+    LoopbackHttpServer held;
+    // Whatever happens, the server's thread is let go before the server ends.
+    const auto letGo = qScopeGuard([gate] { gate->release(); });
+    held.route(QStringLiteral("/held.avi"), [gate, asked, answered](const RecordedRequest &) {
+        asked->store(true);
+        gate->tryAcquire(1, 120000);
+        answered->store(true);
+        return HttpResponse::text(Pattern(1000), "video/x-msvideo");
+    });
+    LoopbackHttpServer files;
+    const QByteArray after = Pattern(20000);
+    files.serve(QStringLiteral("/after.avi"), HttpResponse::text(after, "video/x-msvideo"));
+
+    BoxRecorder boxes({Dialogs::Answer::Yes});
+    ProgramFixture program(false);
+    TMainForm *main = program.main();
+    DownloadSession &session = main->downloads();
+    const QString folder = program.programFolder() + QStringLiteral("data/downloads/");
+    WindowInput input;
+    QVERIFY(input.ready());
+
+    main->PlayerFSCommand(QStringLiteral("download"), held.url(QStringLiteral("/held.avi")) + QStringLiteral("||-||Held"));
+    QVERIFY(session.DownloadActive);
+    QVERIFY(session.linkCheckPending());
+    // The server records a request once it has answered: until then only the handler knows.
+    QTRY_VERIFY_WITH_TIMEOUT(asked->load(), 60000);
+
+    // A key pressed now reaches the window while the host still keeps its answer.
+    bool checkingOnArrival = false;
+    input.press(main, [&] { checkingOnArrival = session.linkCheckPending() && !answered->load(); });
+    QTRY_VERIFY_WITH_TIMEOUT(input.arrived(), 60000);
+    QVERIFY(checkingOnArrival);
+    QVERIFY(Forms().dldForm->isHidden());
+
+    // Asked again meanwhile: the busy question; Yes ends the check.
+    main->PlayerFSCommand(QStringLiteral("download"), files.url(QStringLiteral("/after.avi")) + QStringLiteral("||-||After"));
+    QCOMPARE(boxes.texts, QStringList{kBusy});
+    QVERIFY(!session.linkCheckPending());
+    QVERIFY(!session.DownloadActive);
+    QVERIFY(Forms().dldForm->isHidden());
+
+    // The host answers at last; then a download runs to its end, and the late answer has
+    // started nothing: one request to the held address, one file, one entry.
+    gate->release();
+    QTRY_VERIFY_WITH_TIMEOUT(answered->load(), 60000);
+    main->PlayerFSCommand(QStringLiteral("download"), files.url(QStringLiteral("/after.avi")) + QStringLiteral("||-||After"));
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.texts.size(), 2, 60000);
+    QCOMPARE(boxes.texts.last(), kComplete + QStringLiteral("\nSaved as %1.").arg(folder + QStringLiteral("After.avi")));
+    QTRY_VERIFY_WITH_TIMEOUT(!session.workerAlive(), 60000);
+    QCOMPARE(held.requestCount(), 1);
+    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("After.avi")});
+    const QByteArray list = ReadFile(program.programFolder() + QStringLiteral("data/harddisk.xml"));
+    QVERIFY2(list.count("<item>") == 1 && list.contains("<title>After</title>"), list.constData());
+    QVERIFY(!session.DownloadActive);
+}
+
+// A host that takes the connection and never answers: the check gives up at its time-out
+// and the address is refused, with the window free all the while.
+void TestDownloadFlow::linkThatNeverAnswersIsRefused()
+{
+    LoopbackHttpServer silent;
+    silent.serve(QStringLiteral("/never.avi"), HttpResponse::silent());
+    BoxRecorder boxes;
+    ProgramFixture program(false);
+    TMainForm *main = program.main();
+    DownloadSession &session = main->downloads();
+    session.setLinkCheckTimeoutMs(8000);
+    WindowInput input;
+    QVERIFY(input.ready());
+
+    main->PlayerFSCommand(QStringLiteral("download"), silent.url(QStringLiteral("/never.avi")) + QStringLiteral("||-||Never"));
+    QVERIFY(session.linkCheckPending());
+    bool checkingOnArrival = false;
+    input.press(main, [&] { checkingOnArrival = session.linkCheckPending(); });
+    QTRY_VERIFY_WITH_TIMEOUT(input.arrived(), 60000);
+    QVERIFY(checkingOnArrival);
+
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.texts, QStringList{QStringLiteral("This URL is invalid!")}, 60000);
+    QVERIFY(!session.linkCheckPending());
+    QVERIFY(!session.DownloadActive);
+    QVERIFY(!session.workerAlive());
+    QVERIFY(Forms().dldForm->isHidden());
+    QCOMPARE(silent.requestCount(), 1);
 }
 
 void TestDownloadFlow::programEndsDuringDownload()
@@ -104,7 +203,7 @@ void TestDownloadFlow::programEndsDuringDownload()
     BoxRecorder boxes;
     ProgramFixture program(false);
     TMainForm *main = program.main();
-    const QString partial = program.programFolder() + QStringLiteral("data/downloads/Long.flv");
+    const QString partial = program.programFolder() + QStringLiteral("data/downloads/Long.flv.part");
     main->PlayerFSCommand(QStringLiteral("download"), server.url(QStringLiteral("/long.flv")) + QStringLiteral("||-||Long"));
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(partial).size() >= 100000, 60000);
     QPointer<TMyThread> worker = main->downloads().currentWorker();
@@ -149,7 +248,9 @@ void TestDownloadFlow::downloadSpotOfTheMenuSavesIntoLocalContent()
     QVERIFY(menu.click(menu.need(QStringLiteral("downloadSpot"), menu.card(QStringLiteral("Road & movie")))));
     QTRY_VERIFY_WITH_TIMEOUT(!commands.isEmpty(), 60000);
     QCOMPARE(commands.first().at(0).toString(), QStringLiteral("download"));
-    QTRY_COMPARE_WITH_TIMEOUT(boxes.texts, QStringList{kComplete}, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.texts,
+                              QStringList{kComplete + QStringLiteral("\nSaved as %1.").arg(data + QStringLiteral("downloads/Road & movie.avi"))},
+                              60000);
     QVERIFY(ReadFile(data + QStringLiteral("downloads/Road & movie.avi")) == video);
 
     // The Local Content screen, opened afresh, lists the saved video.

@@ -4,6 +4,7 @@
 #include "common/FullDisk.h"
 #include "common/LoopbackHttpServer.h"
 #include "common/TestSupport.h"
+#include "DownloadRig.h"
 #include "downloads/DownloadFileName.h"
 #include "downloads/DownloadForm.h"
 #include "downloads/DownloadSession.h"
@@ -22,28 +23,6 @@
 #include <QtTest>
 
 namespace {
-
-const QString kComplete = QStringLiteral("Download complete! The file can be found under Home -> Local Content.");
-
-// Bytes that show any slip: a position-dependent pattern.
-QByteArray Pattern(qsizetype size)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    for (qsizetype i = 0; i < size; ++i)
-        bytes[i] = char((i * 7 + i / 251) & 0xff);
-    return bytes;
-}
-
-QByteArray JpegPicture()
-{
-    QImage image(16, 12, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPG");
-    return bytes;
-}
 
 // A server that answers every request with the same raw bytes and then closes the
 // connection gracefully or drops it, for answers no well-behaved server gives.
@@ -89,65 +68,6 @@ private:
     End end_;
 };
 
-// A program folder with an empty Local Content list, a download window and the owner of
-// the download state, as the main window sets them up.
-struct Rig
-{
-    QTemporaryDir dir;
-    QString program;
-    QString folder;
-    QString list;
-    QStringList statuses;
-    TdldForm window;
-    std::unique_ptr<DownloadSession> session;
-
-    Rig()
-    {
-        program = dir.path() + QLatin1Char('/');
-        SetProgramFolderForTesting(dir.path());
-        QDir().mkpath(program + QStringLiteral("data"));
-        folder = program + QStringLiteral("data/downloads/");
-        list = program + QStringLiteral("data/harddisk.xml");
-        CreateLocalContentIfMissing(list);
-        makeSession([this] { return folder; });
-    }
-
-    void makeSession(std::function<QString()> downloadFolder)
-    {
-        DownloadSession::Hooks hooks;
-        hooks.downloadFolder = std::move(downloadFolder);
-        hooks.showStatus = [this](const QString &text) { statuses << text; };
-        session = std::make_unique<DownloadSession>(&window, std::move(hooks));
-    }
-
-    // What the "download" command does once the link has been checked.
-    void start(const QString &address, const QString &title, const QString &picture = QStringLiteral("-"))
-    {
-        session->DownloadActive = true;
-        session->setCancelRequested(false);
-        session->Start({address, picture, title});
-    }
-
-    bool ended() const { return !session->workerAlive(); }
-    QStringList savedFiles() const
-    {
-        return QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
-    }
-    QByteArray listText() const { return ReadFile(list); }
-    QByteArray emptyList() const
-    {
-        return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<playlist>\r\n</playlist>\r\n";
-    }
-};
-
-QByteArray EntryLines(const QString &path, const QString &picture, const QString &title)
-{
-    return ("  <item>\r\n    <filename>" + EscapeListValue(path) + "</filename>\r\n    <picture>"
-            + EscapeListValue(picture) + "</picture>\r\n    <title>" + EscapeListValue(title)
-            + "</title>\r\n  </item>\r\n")
-        .toUtf8();
-}
-
 } // namespace
 
 class TestDownloadWorker : public QObject
@@ -172,8 +92,6 @@ private slots:
     void cancel_data();
     void cancel();
     void cancelWhenThePartialFileCannotGo();
-    void thumbnail_data();
-    void thumbnail();
     void shutdownDuringTransfer();
 };
 
@@ -290,7 +208,7 @@ void TestDownloadWorker::finishedDownload()
     QVERIFY(ReadFile(saved) == expected);
     QCOMPARE(rig.listText(), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<playlist>\r\n"
                                  + EntryLines(saved, QString(), QStringLiteral("Cats & Dogs")) + "</playlist>\r\n");
-    QCOMPARE(boxes.texts, QStringList{kComplete});
+    QCOMPARE(boxes.texts, QStringList{CompleteText(saved)});
     QVERIFY(!rig.session->DownloadActive);
     QVERIFY(rig.window.isHidden());
     QVERIFY(rig.statuses.contains(QStringLiteral("Connected.")));
@@ -329,9 +247,9 @@ void TestDownloadWorker::hostileTitlesStayInsideTheFolder()
     rig.start(server.url(QStringLiteral("/clip.avi")), title);
     QTRY_VERIFY_WITH_TIMEOUT(rig.ended(), 60000);
 
-    QCOMPARE(boxes.texts, QStringList{kComplete});
     const QStringList files = rig.savedFiles();
     QCOMPARE(files.size(), 1);
+    QCOMPARE(boxes.texts, QStringList{CompleteText(rig.folder + files.first())});
     QVERIFY2(files.first().endsWith(QLatin1String(".avi")), qPrintable(files.first()));
     QVERIFY(QFileInfo(rig.folder + files.first()).isFile());
     QVERIFY(ReadFile(rig.folder + files.first()) == body);
@@ -394,7 +312,8 @@ void TestDownloadWorker::failedTransfer()
     QVERIFY2(boxes.texts.first().startsWith(QStringLiteral("The download of \"Broken\" failed.")),
              qPrintable(boxes.texts.first()));
     QVERIFY2(boxes.texts.first().contains(reasonPart), qPrintable(boxes.texts.first()));
-    QVERIFY(!boxes.texts.contains(kComplete));
+    for (const QString &text : std::as_const(boxes.texts))
+        QVERIFY(!text.startsWith(kComplete));
 }
 
 void TestDownloadWorker::missingDownloadFolder()
@@ -450,7 +369,8 @@ void TestDownloadWorker::listCannotBeSaved()
         rig.start(server.url(QStringLiteral("/small.avi")), QStringLiteral("Small"));
         QTRY_VERIFY_WITH_TIMEOUT(rig.ended(), 60000);
     }
-    QCOMPARE(boxes.texts, (QStringList{QString::fromLatin1(WriteFailureMessage), kComplete}));
+    QCOMPARE(boxes.texts,
+             (QStringList{QString::fromLatin1(WriteFailureMessage), CompleteText(rig.folder + QStringLiteral("Small.avi"))}));
     QVERIFY(ReadFile(rig.folder + QStringLiteral("Small.avi")) == body);
     QCOMPARE(rig.listText(), rig.emptyList());
     QVERIFY(!rig.session->DownloadActive);
@@ -476,7 +396,7 @@ void TestDownloadWorker::cancel()
     BoxRecorder boxes;
     Rig rig;
     rig.start(server.url(QStringLiteral("/v.flv")), QStringLiteral("Cancelled"));
-    const QString partial = rig.folder + QStringLiteral("Cancelled.flv");
+    const QString partial = rig.folder + QStringLiteral("Cancelled.flv.part");
     if (when == QLatin1String("during")) {
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(partial).size() >= 200000, 60000);
         QVERIFY(rig.session->currentWorker()->Connected());
@@ -499,7 +419,7 @@ void TestDownloadWorker::cancel()
     // The next download runs as if nothing had been.
     rig.start(server.url(QStringLiteral("/next.flv")), QStringLiteral("Next"));
     QTRY_VERIFY_WITH_TIMEOUT(rig.ended(), 60000);
-    QCOMPARE(boxes.texts, QStringList{kComplete});
+    QCOMPARE(boxes.texts, QStringList{CompleteText(rig.folder + QStringLiteral("Next.flv"))});
     QCOMPARE(rig.savedFiles(), QStringList{QStringLiteral("Next.flv")});
 }
 
@@ -512,7 +432,7 @@ void TestDownloadWorker::cancelWhenThePartialFileCannotGo()
     BoxRecorder boxes;
     Rig rig;
     rig.start(server.url(QStringLiteral("/v.flv")), QStringLiteral("Stuck"));
-    const QString partial = rig.folder + QStringLiteral("Stuck.flv");
+    const QString partial = rig.folder + QStringLiteral("Stuck.flv.part");
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(partial).size() >= 100000, 60000);
     // A folder that is not empty takes the file's name: the file cannot be deleted there
     // (whoever runs the test).
@@ -526,46 +446,6 @@ void TestDownloadWorker::cancelWhenThePartialFileCannotGo()
     QVERIFY(!rig.session->DownloadActive);
 }
 
-void TestDownloadWorker::thumbnail_data()
-{
-    QTest::addColumn<QString>("answer");
-    QTest::addColumn<bool>("kept");
-    QTest::newRow("a picture") << "jpeg" << true;
-    QTest::newRow("an error page") << "html" << false;
-    QTest::newRow("not found") << "404" << false;
-    QTest::newRow("no thumbnail asked for") << "none" << false;
-}
-
-void TestDownloadWorker::thumbnail()
-{
-    QFETCH(QString, answer);
-    QFETCH(bool, kept);
-    const QByteArray picture = JpegPicture();
-    LoopbackHttpServer server;
-    server.serve(QStringLiteral("/video.flv"), HttpResponse::text(Pattern(5000), "video/x-flv"));
-    if (answer == QLatin1String("jpeg"))
-        server.serve(QStringLiteral("/thumb.jpg"), HttpResponse::text(picture, "image/jpeg"));
-    else if (answer == QLatin1String("html"))
-        server.serve(QStringLiteral("/thumb.jpg"), HttpResponse::text("<html><body>gone</body></html>"));
-
-    BoxRecorder boxes;
-    Rig rig;
-    rig.session->DownloadThumbnail = answer != QLatin1String("none");
-    rig.start(server.url(QStringLiteral("/video.flv")), QStringLiteral("A/B: clip"), server.url(QStringLiteral("/thumb.jpg")));
-    QTRY_VERIFY_WITH_TIMEOUT(rig.ended(), 60000);
-
-    QCOMPARE(boxes.texts, QStringList{kComplete});
-    const QString saved = rig.folder + QStringLiteral("A_B_ clip.flv");
-    const QString thumb = rig.program + QStringLiteral("data/downloads/thumbnails/A_B_ clip.jpg");
-    QVERIFY(QFileInfo(saved).isFile());
-    QCOMPARE(QFileInfo::exists(thumb), kept);
-    if (kept)
-        QVERIFY(ReadFile(thumb) == picture);
-    QCOMPARE(rig.listText(), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<playlist>\r\n"
-                                 + EntryLines(saved, kept ? thumb : QString(), QStringLiteral("A/B: clip"))
-                                 + "</playlist>\r\n");
-}
-
 void TestDownloadWorker::shutdownDuringTransfer()
 {
     const QByteArray body = Pattern(600000);
@@ -575,7 +455,7 @@ void TestDownloadWorker::shutdownDuringTransfer()
     BoxRecorder boxes;
     Rig rig;
     rig.start(server.url(QStringLiteral("/v.flv")), QStringLiteral("Closing"));
-    const QString partial = rig.folder + QStringLiteral("Closing.flv");
+    const QString partial = rig.folder + QStringLiteral("Closing.flv.part");
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(partial).size() >= 100000, 60000);
     QPointer<TMyThread> worker = rig.session->currentWorker();
     rig.session.reset(); // as the program's end does

@@ -269,7 +269,8 @@ private slots:
 
         boxes.texts.clear();
         main->PlayerFSCommand(QStringLiteral("download"), QStringLiteral("http://files.example/film.avi||p||Film"));
-        QCOMPARE(boxes.texts, QStringList{QStringLiteral("This URL is invalid!")});
+        // The link is checked without holding the window: the answer comes later.
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.texts, QStringList{QStringLiteral("This URL is invalid!")}, 60000);
         QVERIFY(!main->downloads().DownloadActive);   // the next one is not held up by a busy question
         QVERIFY(!main->downloads().workerAlive());
         QVERIFY(main->downloads().DownloadAddress.isEmpty());
