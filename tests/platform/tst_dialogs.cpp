@@ -32,6 +32,8 @@
 #include "platform/FolderDialogs.h"
 #include "shell/AppForms.h"
 #include "shell/MainForm.h"
+#include "shell/OwnedWindows.h"
+#include "windows/LogForm.h"
 
 namespace {
 
@@ -164,12 +166,20 @@ private:
 
 // Where a box stands against the program's other windows.
 struct Standing {
-    bool transientForMain = false;   // Qt's owner and the X server's WM_TRANSIENT_FOR
+    bool transientForMain = false;   // Qt's owner and the X server's WM_TRANSIENT_FOR: the
+                                     // main window, or the window the box is expected to belong to
     bool staysOnTop = false;         // the flag and _NET_WM_STATE_ABOVE
     bool aboveOthers = false;        // above every other shown window of the program
     bool buttonsUncovered = false;   // no window of the program above it covers a button
     bool onScreen = false;           // the whole box within the screen
 };
+
+// The X window of a top-level window: its native window's, which is the one the window
+// system knows (a widget's own id may name an earlier native window).
+xcb_window_t xid(const QWidget *window)
+{
+    return xcb_window_t(window->windowHandle()->winId());
+}
 
 // The program's shown top-level windows other than `except`.
 QList<QWidget *> otherShownWindows(const QWidget *except)
@@ -185,21 +195,21 @@ QList<QWidget *> otherShownWindows(const QWidget *except)
 bool aboveOthers(const XServerView &x, const QWidget *dialog)
 {
     const QList<xcb_window_t> order = x.stacking();
-    const qsizetype at = order.indexOf(xcb_window_t(dialog->winId()));
+    const qsizetype at = order.indexOf(xid(dialog));
     if (at < 0)
         return false;
     for (const QWidget *other : otherShownWindows(dialog))
-        if (order.indexOf(xcb_window_t(other->winId())) > at)
+        if (order.indexOf(xid(other)) > at)
             return false;
     return true;
 }
 
-Standing standingOf(const XServerView &x, QWidget *dialog, const QWidget *main, const QList<QAbstractButton *> &buttons)
+Standing standingOf(const XServerView &x, QWidget *dialog, const QWidget *owner, const QList<QAbstractButton *> &buttons)
 {
     Standing s;
-    const auto id = xcb_window_t(dialog->winId());
-    s.transientForMain = dialog->windowHandle()->transientParent() == main->windowHandle()
-                         && x.transientFor(id) == xcb_window_t(main->winId());
+    const xcb_window_t id = xid(dialog);
+    s.transientForMain = dialog->windowHandle()->transientParent() == owner->windowHandle()
+                         && x.transientFor(id) == xid(owner);
     s.staysOnTop = dialog->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint) && x.statesAbove(id);
     s.aboveOthers = aboveOthers(x, dialog);
 
@@ -209,7 +219,7 @@ Standing standingOf(const XServerView &x, QWidget *dialog, const QWidget *main, 
     for (const QAbstractButton *button : buttons) {
         const QRect place(button->mapToGlobal(QPoint(0, 0)), button->size());
         for (const QWidget *other : otherShownWindows(dialog))
-            if (order.indexOf(xcb_window_t(other->winId())) > at && other->frameGeometry().intersects(place))
+            if (order.indexOf(xid(other)) > at && other->frameGeometry().intersects(place))
                 s.buttonsUncovered = false;
     }
     const QRect screen = dialog->screen()->geometry();
@@ -245,6 +255,7 @@ private slots:
         if (main->AlwayOnTop1->isChecked())
             main->AlwayOnTop1->trigger();
         Forms().dldForm->hide();
+        Forms().LogForm->hide();
     }
 
     void aBoxIsAboveTheWindowsItMustNotHideBehind_data()
@@ -298,6 +309,31 @@ private slots:
         QVERIFY(standing.aboveOthers);
         QVERIFY(standing.buttonsUncovered);
         QVERIFY(standing.onScreen);
+    }
+
+    void aBoxBelongsToTheWindowTheUserWorksIn()
+    {
+        // The log window, opened from the main window kept on top, is where the user works.
+        TMainForm *main = program_->main();
+        main->AlwayOnTop1->trigger();
+        QWidget *log = Forms().LogForm;
+        ShowOwnedWindow(log, main);
+        QVERIFY(QTest::qWaitForWindowExposed(log, kLong));
+        log->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(log, kLong));
+
+        Standing standing;
+        DialogWatch<QMessageBox> watch(
+            [this](QMessageBox *box) { return aboveOthers(x_, box); },
+            [&](QMessageBox *box) { standing = standingOf(x_, box, log, box->buttons()); },
+            [](QMessageBox *box) { QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton); });
+        ReportFailure(QStringLiteral("Unable to write to /home/me/vistrella.ini: No space left on device"));
+
+        QVERIFY(watch.seen);
+        QVERIFY(standing.transientForMain);
+        QVERIFY(standing.staysOnTop);
+        QVERIFY(standing.aboveOthers);
+        QVERIFY(standing.buttonsUncovered);
     }
 
     void aFolderChoiceIsAboveTheMainWindowOnTop()
