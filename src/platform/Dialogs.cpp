@@ -12,6 +12,7 @@ Handler &handler()
     static Handler h;
     return h;
 }
+
 // The lines of the box a line of `length` characters fills.
 int linesFilled(qsizetype length)
 {

@@ -160,7 +160,7 @@ void Tnewversion::PageArrived(int navigation, bool ok, const QString &page)
     if (navigation != navigation_)
         return;
     if (!ok) {
-        ShowFailure(QStringLiteral("The web service could not be reached, or it did not send the page in time."));
+        ShowFailure(QStringLiteral("The web service did not send the page."));
         return;
     }
     site->setHtml(page);
