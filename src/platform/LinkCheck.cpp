@@ -98,9 +98,8 @@ void PendingLinkCheck::drop(QNetworkReply *reply)
     if (reply == reply_)
         reply_ = nullptr;
     reply->disconnect(this);
-    // A reply that already holds an error (a 404 whose body is on its way) ends by itself.
-    if (!reply->isFinished() && reply->error() == QNetworkReply::NoError)
-        reply->abort();
+    // Deleting an unfinished reply drops its connection (aborting it as well would have
+    // its late error reported twice).
     reply->deleteLater();
 }
 
