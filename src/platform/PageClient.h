@@ -55,6 +55,10 @@ public:
     // address that is not http(s)). Redirects are followed (at most MaxRedirects, never to
     // a less safe scheme) without being reported. Nothing is called once context is gone.
     void GetLater(const QString &url, QObject *context, std::function<void(bool ok, const QString &body)> done);
+    // As above, and on a failure also says why, in the words Get's errors use ("HTTP/1.1 404
+    // Not Found", "No answer from ... within 30 s ...").
+    void GetLater(const QString &url, QObject *context,
+                  std::function<void(bool ok, const QString &body, const QString &failure)> done);
 
     // Called with the absolute destination before each redirect is followed.
     // The handler must not call Get: the client is in the middle of a request and says so

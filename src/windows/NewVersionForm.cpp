@@ -149,18 +149,19 @@ void Tnewversion::Navigate()
     // The page is fetched in the background: the window and the rest of the program take
     // the user's input while it is on its way. Its redirects are this page's own business
     // and never reach the player.
-    pageClient_->GetLater(PageAddress(), this, [this, navigation](bool ok, const QString &page) {
-        PageArrived(navigation, ok, page);
-    });
+    pageClient_->GetLater(PageAddress(), this,
+                          [this, navigation](bool ok, const QString &page, const QString &failure) {
+                              PageArrived(navigation, ok, page, failure);
+                          });
 }
 
-void Tnewversion::PageArrived(int navigation, bool ok, const QString &page)
+void Tnewversion::PageArrived(int navigation, bool ok, const QString &page, const QString &failure)
 {
     // A later show has asked for the page anew; its own answer fills the window.
     if (navigation != navigation_)
         return;
     if (!ok) {
-        ShowFailure(QStringLiteral("The web service did not send the page."));
+        ShowFailure(failure.isEmpty() ? QStringLiteral("The web service did not send the page.") : failure);
         return;
     }
     site->setHtml(page);

@@ -57,7 +57,7 @@ private:
     void closebuttonClick();
     void Image1MouseMove();
     void Navigate();
-    void PageArrived(int navigation, bool ok, const QString &page);
+    void PageArrived(int navigation, bool ok, const QString &page, const QString &failure);
     void ShowFailure(const QString &reason);
     void siteLinkClicked(const QUrl &link);
 

@@ -410,16 +410,19 @@ private slots:
     {
         QTest::addColumn<QString>("root");      // empty: the server's address
         QTest::addColumn<int>("status");        // 0: the server never answers
-        QTest::newRow("nothing listens") << QStringLiteral("http://127.0.0.1:%1").arg(ClosedPort()) << 200;
-        QTest::newRow("not found") << QString() << 404;
-        QTest::newRow("server error") << QString() << 500;
-        QTest::newRow("no answer") << QString() << 0;
+        QTest::addColumn<QString>("reason");    // what the notice says went wrong
+        QTest::newRow("nothing listens") << QStringLiteral("http://127.0.0.1:%1").arg(ClosedPort()) << 200
+                                         << QStringLiteral("Connection refused");
+        QTest::newRow("not found") << QString() << 404 << QStringLiteral("HTTP/1.1 404");
+        QTest::newRow("server error") << QString() << 500 << QStringLiteral("HTTP/1.1 500");
+        QTest::newRow("no answer") << QString() << 0 << QStringLiteral("No answer from 127.0.0.1");
     }
 
     void aPageThatCannotBeLoadedShowsAShortError()
     {
         QFETCH(QString, root);
         QFETCH(int, status);
+        QFETCH(QString, reason);
         LoopbackHttpServer service;
         service.serve(QStringLiteral("/newversion/"), status == 0 ? HttpResponse::silent() : HttpResponse::error(status));
         StandaloneNotice f(service);
@@ -429,6 +432,7 @@ private slots:
 
         const QString text = f.notice.site->toPlainText();
         QVERIFY2(text.contains(Tnewversion::FailureText()), qPrintable(text));
+        QVERIFY2(text.contains(reason, Qt::CaseInsensitive), qPrintable(text));
         QVERIFY(!text.contains(Tnewversion::LoadingText()));
         QVERIFY(f.notice.isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(pageAreaLook(f.notice).lightPixels > 50, kLong);
