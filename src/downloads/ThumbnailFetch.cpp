@@ -2,6 +2,8 @@
 
 #include "downloads/DownloadClient.h"
 #include "downloads/DownloadPlacement.h"
+#include "platform/LinkCheck.h"
+#include "platform/PageClient.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -12,6 +14,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTimer>
+#include <QUrl>
 
 namespace {
 
@@ -48,6 +51,12 @@ void ThumbnailFetch::run()
 {
     if (job_.address.isEmpty()) {
         failureReason_ = QStringLiteral("no picture address");
+        return;
+    }
+    // The address comes from a page or a list off the network: only a picture on the web
+    // is fetched, never a file of this computer.
+    if (!IsWebAddress(QUrl(AddressWithScheme(job_.address), QUrl::TolerantMode))) {
+        failureReason_ = QStringLiteral("the picture address is not a web address");
         return;
     }
     QDir().mkpath(job_.folder);

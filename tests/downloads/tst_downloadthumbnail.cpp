@@ -40,6 +40,7 @@ void TestDownloadThumbnail::thumbnail_data()
     QTest::newRow("not found") << "404" << "";
     QTest::newRow("endless") << "endless" << "";
     QTest::newRow("no thumbnail asked for") << "none" << "";
+    QTest::newRow("a picture of this computer") << "local" << "";
 }
 
 void TestDownloadThumbnail::thumbnail()
@@ -65,7 +66,13 @@ void TestDownloadThumbnail::thumbnail()
     if (answer == QLatin1String("taken"))
         QVERIFY(WriteFile(thumbnails + QStringLiteral("A_B_ clip.jpg"), older));
     rig.session->DownloadThumbnail = answer != QLatin1String("none");
-    rig.start(server.url(QStringLiteral("/video.flv")), QStringLiteral("A/B: clip"), server.url(QStringLiteral("/thumb.jpg")));
+    // A picture address from the network that names a file of this computer is not read.
+    const QString localPicture = rig.program + QStringLiteral("private.jpg");
+    if (answer == QLatin1String("local"))
+        QVERIFY(WriteFile(localPicture, picture));
+    const QString pictureAddress = answer == QLatin1String("local") ? QUrl::fromLocalFile(localPicture).toString()
+                                                                    : server.url(QStringLiteral("/thumb.jpg"));
+    rig.start(server.url(QStringLiteral("/video.flv")), QStringLiteral("A/B: clip"), pictureAddress);
     QTRY_VERIFY_WITH_TIMEOUT(rig.ended(), 60000);
 
     const QString saved = rig.folder + QStringLiteral("A_B_ clip.flv");
