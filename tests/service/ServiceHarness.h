@@ -451,6 +451,24 @@ inline HttpAnswer exchange(quint16 port, const QByteArray &method, const QByteAr
     return rawExchange(port, request + "\r\n" + body);
 }
 
+// A number from /proc/<pid>/status, in kB ("VmHWM" is the peak resident memory).
+inline qint64 statusKb(qint64 pid, const QByteArray &name)
+{
+    QFile file(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (line.startsWith(name + ':'))
+            return line.mid(name.size() + 1).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+inline int openDescriptors(qint64 pid)
+{
+    return int(QDir(QStringLiteral("/proc/%1/fd").arg(pid)).entryList(QDir::Files | QDir::System).size());
+}
+
 } // namespace ServiceHarness
 
 using namespace ServiceHarness;

@@ -1,7 +1,6 @@
 // The web service under hostile or careless clients: many idle connections, slow heads,
 // huge bodies, XML bombs, invalid UTF-8 and SQL-like text, against the real process.
 #include <QDir>
-#include <QScopeGuard>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -17,7 +16,6 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -31,8 +29,6 @@ constexpr qint64 kHundredMegabytes = 100 * 1024 * 1024;
 // What a refused 100 MB body, or a refused XML bomb, may add to the service's peak memory:
 // far below what keeping or expanding it would take.
 constexpr qint64 kMemoryGrowthBoundKb = 64 * 1024;
-// What answering a 200 MB file to many clients may add: half of one copy of it.
-constexpr qint64 kFileMemoryBoundKb = 100 * 1024;
 
 QByteArray requestWith(const QByteArray &field, const QByteArray &value)
 {
@@ -50,24 +46,6 @@ QString answerRoot(const QByteArray &body)
         }
     }
     return QStringLiteral("unreadable");
-}
-
-// A number from /proc/<pid>/status, in kB ("VmHWM" is the peak resident memory).
-qint64 statusKb(qint64 pid, const QByteArray &name)
-{
-    QFile file(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : file.readAll().split('\n')) {
-        if (line.startsWith(name + ':'))
-            return line.mid(name.size() + 1).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
-int openDescriptors(qint64 pid)
-{
-    return int(QDir(QStringLiteral("/proc/%1/fd").arg(pid)).entryList(QDir::Files | QDir::System).size());
 }
 
 // Bytes the service has not read yet on its end of the connection from clientPort: read
@@ -198,125 +176,6 @@ private:
     std::vector<std::unique_ptr<QTcpSocket>> sockets_;
 };
 
-// Clients that ask for a file and then read nothing: its answer waits in the service.
-// Plain sockets with small receive buffers, so that the test itself reads nothing either.
-class StalledReaders
-{
-public:
-    bool open(quint16 port, int count, const QByteArray &request)
-    {
-        for (int i = 0; i < count; ++i) {
-            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            if (fd < 0)
-                return false;
-            fds_.push_back(fd);
-            const int small = 4096;
-            ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-            sockaddr_in address{};
-            address.sin_family = AF_INET;
-            address.sin_port = htons(port);
-            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
-                || ::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL) != request.size())
-                return false;
-        }
-        return true;
-    }
-    // How many have the start of an answer waiting for them.
-    int answered() const
-    {
-        int n = 0;
-        for (const int fd : fds_) {
-            int waiting = 0;
-            n += ::ioctl(fd, FIONREAD, &waiting) == 0 && waiting > 0 ? 1 : 0;
-        }
-        return n;
-    }
-    void close()
-    {
-        for (const int fd : fds_)
-            ::close(fd);
-        fds_.clear();
-    }
-    ~StalledReaders() { close(); }
-
-private:
-    std::vector<int> fds_;
-};
-
-// A large clip in a folder, sparse but for a few marks at known places.
-struct MarkedFile
-{
-    static constexpr qint64 kSize = 200 * 1024 * 1024;
-    QList<std::pair<qint64, QByteArray>> marks = {
-        {0, "FIRST"}, {kSize / 2 + 7, "MIDDLE"}, {kSize - 4, "LAST"}};
-
-    bool make(const QString &path) const
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || !file.resize(kSize))
-            return false;
-        for (const auto &[offset, text] : marks) {
-            if (!file.seek(offset) || file.write(text) != text.size())
-                return false;
-        }
-        return true;
-    }
-};
-
-// Reads a whole answer over a plain socket without keeping it: its head, the body's
-// length, and the bytes found where the marks should be.
-struct CountedAnswer
-{
-    QByteArray head;
-    qint64 bodyBytes = 0;
-    QList<QByteArray> marksFound;
-};
-
-CountedAnswer readCounted(quint16 port, const QByteArray &request, const MarkedFile &file)
-{
-    CountedAnswer result;
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    timeval deadline{kAnswerDeadlineMs / 1000, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &deadline, sizeof deadline);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
-        || ::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL) != request.size()) {
-        ::close(fd);
-        return result;
-    }
-    for (qsizetype i = 0; i < file.marks.size(); ++i)
-        result.marksFound.append(QByteArray());
-    QByteArray start;  // until the head has ended
-    QByteArray buffer(1024 * 1024, Qt::Uninitialized);
-    for (;;) {
-        const ssize_t n = ::recv(fd, buffer.data(), size_t(buffer.size()), 0);
-        if (n <= 0)
-            break;
-        QByteArrayView piece(buffer.constData(), n);
-        if (result.head.isEmpty()) {
-            start += piece;
-            const qsizetype end = start.indexOf("\r\n\r\n");
-            if (end < 0)
-                continue;
-            result.head = start.left(end);
-            piece = QByteArrayView(start).sliced(end + 4);
-        }
-        // Marks are short: each lies in one piece or across two, gathered byte by byte.
-        for (qsizetype m = 0; m < file.marks.size(); ++m) {
-            const auto &[offset, text] = file.marks.at(m);
-            for (qint64 at = qMax(offset, result.bodyBytes); at < qMin(offset + text.size(), result.bodyBytes + piece.size()); ++at)
-                result.marksFound[m] += piece.at(at - result.bodyBytes);
-        }
-        result.bodyBytes += piece.size();
-    }
-    ::close(fd);
-    return result;
-}
-
 } // namespace
 
 class TestLimits : public QObject
@@ -335,9 +194,6 @@ private slots:
     void closesWhenTheClientAsks();
     void badHeadsAreAnswered_data();
     void badHeadsAreAnswered();
-
-    void largeFilesStreamInFlatMemory();
-    void aRequestBehindAFileIsNotMixedIntoIt();
 
     void streamedHugeBodiesAreRefusedInBoundedMemory_data();
     void streamedHugeBodiesAreRefusedInBoundedMemory();
@@ -563,94 +419,6 @@ void TestLimits::badHeadsAreAnswered()
     QCOMPARE(answer.status, status);
     QVERIFY(closed);
     QCOMPARE(exchange(service_->port(), "GET", "/health").status, 200);
-}
-
-// ---------------------------------------------------------------- files
-
-void TestLimits::largeFilesStreamInFlatMemory()
-{
-    const MarkedFile clip;
-    const QString path = QDir(data_.path()).filePath(QStringLiteral("media/large-clip.avi"));
-    QVERIFY(clip.make(path));
-    const auto removeClip = qScopeGuard([&] { QFile::remove(path); });
-    const QByteArray get = "GET /media/large-clip.avi HTTP/1.1\r\nHost: 127.0.0.1\r\n";
-    const qint64 pid = service_->process().processId();
-    const int descriptorsBefore = openDescriptors(pid);
-    const qint64 peakBefore = statusKb(pid, "VmHWM");
-    QVERIFY(peakBefore > 0);
-    const auto growth = [&] { return statusKb(pid, "VmHWM") - peakBefore; };
-    const auto growthText = [&] { return qPrintable(QStringLiteral("the peak memory grew by %1 kB").arg(growth())); };
-
-    // Fifty clients ask for the file and read nothing: every answer has started, and the
-    // service keeps no copy of the file for any of them.
-    StalledReaders stalled;
-    QVERIFY(stalled.open(service_->port(), 50, get + "\r\n"));
-    QTRY_COMPARE_WITH_TIMEOUT(stalled.answered(), 50, kAnswerDeadlineMs);
-    QCOMPARE(exchange(service_->port(), "GET", "/health").status, 200);
-    // A range far into the file is a seek.
-    const auto &[middle, middleMark] = clip.marks.at(1);
-    const HttpAnswer ranged =
-        exchange(service_->port(), "GET", "/media/large-clip.avi", {},
-                 {"Range: bytes=" + QByteArray::number(middle) + '-' + QByteArray::number(middle + middleMark.size() - 1)});
-    QCOMPARE(ranged.status, 206);
-    QCOMPARE(ranged.body, middleMark);
-    QVERIFY2(growth() < kFileMemoryBoundKb, growthText());
-    QVERIFY(statusKb(pid, "VmRSS") < kFileMemoryBoundKb + 50 * 1024);
-
-    // Gone with their connections: their files are closed too.
-    stalled.close();
-    QTRY_VERIFY_WITH_TIMEOUT(openDescriptors(pid) <= descriptorsBefore, kAnswerDeadlineMs);
-
-    // A client that reads gets the whole file, every mark in its place.
-    const CountedAnswer whole = readCounted(service_->port(), get + "Connection: close\r\n\r\n", clip);
-    QVERIFY2(whole.head.startsWith("HTTP/1.1 200 "), whole.head.constData());
-    QCOMPARE(whole.head.contains("\r\nContent-Length: " + QByteArray::number(MarkedFile::kSize)), true);
-    QCOMPARE(whole.bodyBytes, MarkedFile::kSize);
-    QList<QByteArray> expected;
-    for (const auto &mark : clip.marks)
-        expected << mark.second;
-    QCOMPARE(whole.marksFound, expected);
-    QVERIFY2(growth() < kFileMemoryBoundKb, growthText());
-}
-
-void TestLimits::aRequestBehindAFileIsNotMixedIntoIt()
-{
-    // Large enough to be still going out when the request behind it is read.
-    const QString path = QDir(data_.path()).filePath(QStringLiteral("media/pattern.avi"));
-    QByteArray pattern;
-    for (int i = 0; i < 4 * 1024 * 1024; ++i)
-        pattern += char(i % 251);
-    {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::NewOnly));
-        QCOMPARE(file.write(pattern), pattern.size());
-    }
-    const auto removeFile = qScopeGuard([&] { QFile::remove(path); });
-    const QByteArray file = "GET /media/pattern.avi HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
-    const QByteArray health = "GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
-
-    // Sent together: the file comes whole, with nothing inside it or after it; the request
-    // behind it is left for the client to send again, on a new connection.
-    bool closed = false;
-    const HttpAnswer first = rawExchange(service_->port(), file + health, &closed);
-    QCOMPARE(first.status, 200);
-    QVERIFY(first.body == pattern);
-    QVERIFY(closed);
-
-    // The other way round both are answered, in order, on a connection kept open.
-    QTcpSocket socket;
-    socket.connectToHost(QStringLiteral("127.0.0.1"), service_->port());
-    QVERIFY(socket.waitForConnected(kAnswerDeadlineMs));
-    socket.write(health + file);
-    QByteArray received;
-    QObject::connect(&socket, &QTcpSocket::readyRead, &socket, [&] { received += socket.readAll(); });
-    const QByteArray healthAnswer = "HTTP/1.1 200 OK\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: 3\r\n\r\nok\n";
-    QTRY_VERIFY_WITH_TIMEOUT(received.endsWith(pattern) || socket.state() != QAbstractSocket::ConnectedState,
-                             kAnswerDeadlineMs);
-    QVERIFY(received.startsWith(healthAnswer + "HTTP/1.1 200 OK\r\n"));
-    QCOMPARE(received.size() - received.indexOf("\r\n\r\n", healthAnswer.size()) - 4, pattern.size());
-    QVERIFY(received.endsWith(pattern));
-    QCOMPARE(socket.state(), QAbstractSocket::ConnectedState);
 }
 
 // ---------------------------------------------------------------- bodies and XML
