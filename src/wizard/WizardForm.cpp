@@ -15,6 +15,8 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -298,12 +300,32 @@ void Twizzard::connectHandlers()
     on(Button8, &QPushButton::clicked, &Twizzard::Button8Click);
     on(playlists, &QListWidget::itemClicked, &Twizzard::playlistsClick);
     on(items, &QListWidget::itemClicked, &Twizzard::itemsClick);
+    // A row chosen with the keys counts as a click (eventFilter): the shown playlist and
+    // the item editor always belong to the highlighted row, so "+", "Add" and "Change"
+    // never write into a playlist or over an item other than the one the user sees chosen.
+    playlists->installEventFilter(this);
+    items->installEventFilter(this);
     on(RadioButton1, &QRadioButton::clicked, &Twizzard::RadioButton1Click);
     on(RadioButton2, &QRadioButton::clicked, &Twizzard::RadioButton2Click);
     on(RadioButton3, &QRadioButton::clicked, &Twizzard::RadioButton3Click);
     on(RadioButton4, &QRadioButton::clicked, &Twizzard::RadioButton4Click);
     on(RadioButton5, &QRadioButton::clicked, &Twizzard::RadioButton5Click);
     on(RadioButton6, &QRadioButton::clicked, &Twizzard::RadioButton6Click);
+}
+
+bool Twizzard::eventFilter(QObject *watched, QEvent *event)
+{
+    auto *list = qobject_cast<QListWidget *>(watched);
+    if (event->type() != QEvent::KeyPress || (list != playlists && list != items))
+        return QWidget::eventFilter(watched, event);
+    // The list handles the key itself; only a change of its row is then taken up.
+    const int before = list->currentRow();
+    list->removeEventFilter(this);
+    QCoreApplication::sendEvent(list, event);
+    list->installEventFilter(this);
+    if (list->currentRow() != before && list->currentRow() >= 0)
+        guarded(list == playlists ? &Twizzard::playlistsClick : &Twizzard::itemsClick);
+    return true;
 }
 
 void Twizzard::guarded(void (Twizzard::*handler)())

@@ -208,6 +208,7 @@ private slots:
     void addRefusedWithMessage();
     void plusWithoutPlaylist();
     void entryWithoutFileOpensNoPlaylist();
+    void rowsChosenWithKeysAreClicks();
     void plusPreparesStage6Lookup();
     void addByLookup_data();
     void addByLookup();
@@ -442,6 +443,52 @@ void WizardItemsTest::entryWithoutFileOpensNoPlaylist()
     ClickRow(w.playlists, 0);
     QCOMPARE(w.CurrentPlaylist(), rig.playlist);
     QCOMPARE(w.items->count(), 3);
+}
+
+// Moving the highlight with the arrow keys chooses the row as a click does: the playlist
+// shown and the item in the editor are the highlighted ones, so "Edit" and "+" write where
+// the user sees the choice.
+void WizardItemsTest::rowsChosenWithKeysAreClicks()
+{
+    Rig rig(PlaylistText(kThreeItems));
+    Twizzard &w = rig.w();
+    const QString second = rig.program + QStringLiteral("lists/second.vsl");
+    const QList<Item> secondItems = {{"Other clip", "http://www.youtube.test/watch?v=zzz", "-"}};
+    QVERIFY(WriteFile(second, PlaylistText(secondItems)));
+    QCOMPARE(AppendCatalogueEntry(rig.program + QStringLiteral("data/usertv.xml"), second, QStringLiteral("second"),
+                                  FirstEntryIndent::Wizard),
+             ListFileResult::Saved);
+    w.hide();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w, kLong));
+    QCOMPARE(w.playlists->count(), 2);
+    const QByteArray firstBefore = rig.playlistBytes();
+
+    // An item chosen with a click, the next one with the Down key: the editor shows the
+    // second one, and "Edit" without a change writes its own fields back.
+    rig.selectPlaylist();
+    ClickRow(w.items, 0);
+    QCOMPARE(w.youtubeti->text(), QStringLiteral("Youtube clip"));
+    QTest::keyClick(w.items, Qt::Key_Down);
+    QCOMPARE(w.items->currentRow(), 1);
+    QCOMPARE(w.Stage6ti->text(), QStringLiteral("Stage6 clip"));
+    Click(w.Button2);
+    QCOMPARE(rig.boxes.texts, QStringList());
+    QCOMPARE(rig.playlistBytes(), firstBefore);
+
+    // The second playlist chosen with the Down key is the one shown and added to.
+    QTest::keyClick(w.playlists, Qt::Key_Down);
+    QCOMPARE(w.playlists->currentRow(), 1);
+    QCOMPARE(w.CurrentPlaylist(), second);
+    QCOMPARE(w.items->count(), 1);
+    Click(w.SpeedButton4);
+    rig.selectTab(Twizzard::YoutubeTab, false);
+    rig.fill(Twizzard::YoutubeTab, "Added", "", "http://www.youtube.test/watch?v=new");
+    Click(w.Button2);
+    QCOMPARE(rig.boxes.texts, QStringList());
+    QCOMPARE(rig.playlistBytes(), firstBefore);
+    QCOMPARE(ReadFile(second),
+             PlaylistText({secondItems[0], {"Added", "http://www.youtube.test/watch?v=new", "-"}}));
 }
 
 void WizardItemsTest::plusPreparesStage6Lookup()
