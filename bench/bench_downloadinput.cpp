@@ -20,7 +20,7 @@
 #include "common/TestSupport.h"
 #include "downloads/DownloadClient.h"
 #include "downloads/DownloadSession.h"
-#include "downloads/WindowInput.h"
+#include "common/WindowInput.h"
 #include "platform/LinkCheck.h"
 #include "platform/ReplyWait.h"
 #include "shell/MainForm.h"

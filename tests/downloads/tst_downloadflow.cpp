@@ -4,7 +4,7 @@
 #include "common/MenuDriver.h"
 #include "common/ProgramFixture.h"
 #include "common/TestSupport.h"
-#include "WindowInput.h"
+#include "common/WindowInput.h"
 #include "downloads/DownloadForm.h"
 #include "downloads/DownloadSession.h"
 #include "downloads/DownloadWorker.h"

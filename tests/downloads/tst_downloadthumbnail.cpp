@@ -4,7 +4,7 @@
 #include "common/LoopbackHttpServer.h"
 #include "common/TestSupport.h"
 #include "DownloadRig.h"
-#include "WindowInput.h"
+#include "common/WindowInput.h"
 
 #include <QDir>
 #include <QFileInfo>

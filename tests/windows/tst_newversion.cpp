@@ -17,7 +17,7 @@
 #include "common/LoopbackHttpServer.h"
 #include "common/ProgramFixture.h"
 #include "common/TestSupport.h"
-#include "windows/RealInput.h"
+#include "common/RealInput.h"
 #include "platform/PageClient.h"
 #include "playback/Skin.h"
 #include "playback/SkinImage.h"

@@ -16,57 +16,9 @@
 #include "platform/ProgramFolder.h"
 #include "settings/ListFiles.h"
 #include "wizard/WizardForm.h"
+#include "WizardListTexts.h"
 
-namespace {
-
-const QByteArray Decl = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
-
-// Lines joined as the program writes them: each ends with CR LF.
-QByteArray crlf(const QList<QByteArray> &lines)
-{
-    QByteArray text;
-    for (const QByteArray &line : lines)
-        text += line + "\r\n";
-    return text;
-}
-
-QByteArray catalogueEntry(const QByteArray &filename, const QByteArray &title, const QByteArray &indent = "  ")
-{
-    return crlf({indent + "<Playlist>", "    <filename>" + filename + "</filename>",
-                 "    <title>" + title + "</title>", "  </Playlist>"});
-}
-
-QByteArray item(const QByteArray &title, const QByteArray &filename, const QByteArray &picture,
-                const QByteArray &indent = "  ")
-{
-    return crlf({indent + "<item>", "    <title>" + title + "</title>", "    <filename>" + filename + "</filename>",
-                 "    <picture>" + picture + "</picture>", "  </item>"});
-}
-
-QStringList shown(const QListWidget *list)
-{
-    QStringList texts;
-    for (int i = 0; i < list->count(); ++i)
-        texts.append(list->item(i)->text());
-    return texts;
-}
-
-// Clicks line row of a list box as the user does.
-void clickRow(QListWidget *list, int row)
-{
-    QListWidgetItem *line = list->item(row);
-    QVERIFY(line);
-    list->scrollToItem(line);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(line).center());
-}
-
-#define QVERIFY_WELL_FORMED(path)                                                                  \
-    do {                                                                                           \
-        const QString lintErrors = XmllintErrors(path);                                            \
-        QVERIFY2(lintErrors.isEmpty(), qPrintable(lintErrors));                                    \
-    } while (false)
-
-} // namespace
+using namespace WizardLists;
 
 class TestWizardOutsideChanges : public QObject
 {
