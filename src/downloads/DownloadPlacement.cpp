@@ -8,8 +8,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#ifdef Q_OS_UNIX
 #include <fcntl.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -25,6 +27,12 @@ QString ErrorText(int error)
 // Renames from to to unless to exists; 0 or the errno of the failure (EEXIST: taken).
 int RenameWithoutReplacing(const QByteArray &from, const QByteArray &to)
 {
+#ifndef Q_OS_UNIX
+    // Elsewhere the system's move refuses a name that exists, which is what is wanted.
+    if (QFile::rename(QFile::decodeName(from), QFile::decodeName(to)))
+        return 0;
+    return QFile::exists(QFile::decodeName(to)) ? EEXIST : EIO;
+#else
 #ifdef RENAME_NOREPLACE
     if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
         return 0;
@@ -36,6 +44,7 @@ int RenameWithoutReplacing(const QByteArray &from, const QByteArray &to)
         return errno;
     ::unlink(from.constData());
     return 0;
+#endif
 }
 
 } // namespace
