@@ -3,7 +3,9 @@
 #include "Schema.h"
 
 #include <QAtomicInteger>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QThread>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -101,6 +103,13 @@ bool ServiceDatabase::connect(QString *error)
     return true;
 }
 
+namespace {
+// As long as a write waits for another instance (the busy timeout).
+constexpr int kSwitchPatienceMs = 5000;
+// How long a starting instance waits for another one's schema steps.
+constexpr int kStartPatienceMs = 30000;
+} // namespace
+
 bool ServiceDatabase::prepareSession(QString *error)
 {
     QSqlQuery q(db_);
@@ -108,11 +117,24 @@ bool ServiceDatabase::prepareSession(QString *error)
         // Several instances may share the file: with a write-ahead log, readers never hold
         // up a writer, and a writer waits (the busy timeout) for another one instead of
         // failing. Kept in the file, so one switch serves every connection after it.
-        if (!q.exec(QStringLiteral("PRAGMA journal_mode = WAL"))) {
+        // The switch needs the file to itself: an instance starting at the same moment may
+        // hold it for a while, and SQLite then refuses at once rather than wait (the busy
+        // timeout does not cover it), so it is asked again for as long as a write waits.
+        QDeadlineTimer patience(kSwitchPatienceMs);
+        bool switched = false;
+        while (!(switched = q.exec(QStringLiteral("PRAGMA journal_mode = WAL")) && q.next())) {
+            const bool locked = q.lastError().nativeErrorCode() == QLatin1String("5")
+                             || q.lastError().text().contains(QLatin1String("locked"));
+            if (!locked || patience.hasExpired())
+                break;
+            q.finish();
+            QThread::msleep(20);
+        }
+        if (!switched) {
             *error = q.lastError().text();
             return false;
         }
-        const QString mode = q.next() ? q.value(0).toString() : QString();
+        const QString mode = q.value(0).toString();
         q.finish();
         if (mode.compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
             logDatabaseError(QStringLiteral("%1 keeps its \"%2\" journal: instances sharing it may fail to write")
@@ -247,8 +269,15 @@ QString ServiceDatabase::expand(const QString &step) const
 // either happens whole or not at all (both databases take table changes in a transaction).
 bool ServiceDatabase::migrate(QString *error)
 {
-    if (!beginExclusive(Lock::Schema, error))
-        return false;
+    // At start an instance that came a moment earlier may hold the file for its schema
+    // steps and demo rows longer than one busy timeout on a loaded machine: start-up waits
+    // for it rather than give up.
+    QDeadlineTimer patience(kStartPatienceMs);
+    while (!beginExclusive(Lock::Schema, error)) {
+        if (kind_ != Kind::SQLite || !error->contains(QLatin1String("locked")) || patience.hasExpired())
+            return false;
+        error->clear();
+    }
     const auto fail = [&](QSqlQuery &q) {
         *error = q.lastError().text();
         q.finish();
