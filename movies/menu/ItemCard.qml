@@ -115,8 +115,10 @@ Item {
             spacing: 8
             height: 16
             width: parent.width
+            // A length only where the source gives one: no "0:00" for an unknown one.
             Rectangle {
-                visible: card.playable || card.kind === "hd"
+                objectName: "duration"
+                visible: card.durationText.length > 0 && (card.playable || card.kind === "hd")
                 anchors.verticalCenter: parent.verticalCenter
                 width: durationLabel.implicitWidth + 10
                 height: 16

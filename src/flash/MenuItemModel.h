@@ -14,7 +14,7 @@ struct MenuRow
     QString filename;
     QString picture;
     QString note;
-    QString durationText;   // "3:25", "0:00" without a duration
+    QString durationText;   // "3:25", empty without a duration
     QString durationValue;  // seconds, "NaN" without a duration
     QString rating;
     QString itemId;

@@ -263,26 +263,51 @@ MenuAnswer ReadFeed(const QString &text)
         bool titleSeen = false;
         bool playerSeen = false;
         bool thumbnailSeen = false;
+        bool durationSeen = false;
     };
     QList<MenuRecord> records;
     QList<OpenItem> open;
     int depth = 0;
-    qsizetype titleOf = -1;  // the record whose title is being read
-    int titleDepth = 0;
-    QString titleText;
+    // The item element whose text is being read (its title, or its length in an
+    // "itunes:duration"), and where that text goes.
+    qsizetype textOf = -1;
+    int textDepth = 0;
+    QString MenuRecord::*textField = nullptr;
+    QString itemText;
     bool closed = false;
+    // The length from an attribute: the first one an item gives is kept.
+    const auto takeDuration = [&](const QString &value) {
+        if (open.isEmpty() || open.last().durationSeen || value.trimmed().isEmpty())
+            return;
+        open.last().durationSeen = true;
+        records[open.last().record].duration = value.trimmed();
+    };
     while (!closed && !xml.atEnd()) {
         switch (xml.readNext()) {
         case QXmlStreamReader::StartElement: {
             ++depth;
             const QStringView name = xml.qualifiedName();
+            const bool childOfItem = !open.isEmpty() && open.last().depth == depth - 1;
             if (name == QLatin1StringView("title")) {
-                if (!open.isEmpty() && open.last().depth == depth - 1 && !open.last().titleSeen) {
+                if (childOfItem && !open.last().titleSeen) {
                     open.last().titleSeen = true;
-                    titleOf = open.last().record;
-                    titleDepth = depth;
-                    titleText.clear();
+                    textOf = open.last().record;
+                    textDepth = depth;
+                    textField = &MenuRecord::title;
+                    itemText.clear();
                 }
+            } else if (name == QLatin1StringView("itunes:duration")) {
+                if (childOfItem && !open.last().durationSeen) {
+                    open.last().durationSeen = true;
+                    textOf = open.last().record;
+                    textDepth = depth;
+                    textField = &MenuRecord::duration;
+                    itemText.clear();
+                }
+            } else if (name == QLatin1StringView("media:content")) {
+                takeDuration(xml.attributes().value(QLatin1StringView("duration")).toString());
+            } else if (name == QLatin1StringView("yt:duration")) {
+                takeDuration(xml.attributes().value(QLatin1StringView("seconds")).toString());
             } else if (name == QLatin1StringView("media:player") || name == QLatin1StringView("media:thumbnail")) {
                 const bool player = name == QLatin1StringView("media:player");
                 const QString url = xml.attributes().value(QLatin1StringView("url")).toString().trimmed();
@@ -302,13 +327,14 @@ MenuAnswer ReadFeed(const QString &text)
             break;
         }
         case QXmlStreamReader::Characters:
-            if (titleOf >= 0 && depth == titleDepth)
-                titleText += xml.text();
+            if (textOf >= 0 && depth == textDepth)
+                itemText += xml.text();
             break;
         case QXmlStreamReader::EndElement:
-            if (titleOf >= 0 && depth == titleDepth) {
-                records[titleOf].title = titleText.trimmed();
-                titleOf = -1;
+            if (textOf >= 0 && depth == textDepth) {
+                records[textOf].*textField = itemText.trimmed();
+                textOf = -1;
+                textField = nullptr;
             }
             if (!open.isEmpty() && open.last().depth == depth)
                 open.removeLast();
@@ -378,7 +404,7 @@ std::optional<qint64> DurationSeconds(const QString &text)
 QString DurationText(std::optional<qint64> seconds)
 {
     if (!seconds)
-        return QStringLiteral("0:00");
+        return QString();
     return QStringLiteral("%1:%2").arg(*seconds / 60).arg(*seconds % 60, 2, 10, QLatin1Char('0'));
 }
 

@@ -49,7 +49,9 @@ MenuAnswer ReadServiceAnswer(const QString &text);
 
 // An RSS feed: every "item" element with a non-blank title; its address is the "url"
 // attribute of the first "media:player" inside it, its picture that of the first
-// "media:thumbnail". The first and the last such record are not listed.
+// "media:thumbnail", its length the first one it gives ("duration" of a "media:content",
+// "seconds" of a "yt:duration", the text of an "itunes:duration"). The first and the
+// last such record are not listed.
 MenuAnswer ReadFeed(const QString &text);
 
 // A list file with the given root ("playlist" or "playlists"); every child of the root is
@@ -70,7 +72,8 @@ QString MenuRequestBody(const MenuRequestFields &fields);
 
 // Seconds from "205", "205.4", "3:25" or "1:02:03"; nothing for anything else.
 std::optional<qint64> DurationSeconds(const QString &text);
-// "3:25" (minutes may pass 59: "62:03"); "0:00" for no duration.
+// "3:25" (minutes may pass 59: "62:03"); empty for no duration: an unknown length
+// shows no time rather than a wrong one.
 QString DurationText(std::optional<qint64> seconds);
 // The seconds as decimal text, "NaN" for no duration.
 QString DurationValue(std::optional<qint64> seconds);

@@ -86,6 +86,8 @@ private slots:
     void serviceRecordFields();
     void feeds_data();
     void feeds();
+    void feedDurations_data();
+    void feedDurations();
     void listFiles_data();
     void listFiles();
     void durations_data();
@@ -102,6 +104,7 @@ private slots:
     void websitesOpenTheirListings();
     void userTvAndPlaylists();
     void localContentInALegacyEncoding();
+    void lengthsShownOnlyWhereTheSourceGivesThem();
     void listFilesWithoutDataShowNoData_data();
     void listFilesWithoutDataShowNoData();
     void removingAnEntryReadsTheListAgainInPlace();
@@ -310,6 +313,53 @@ void TestMenuModels::feeds()
     QCOMPARE(got, records);
 }
 
+void TestMenuModels::feedDurations_data()
+{
+    QTest::addColumn<QByteArray>("item");     // the inside of the one listed item
+    QTest::addColumn<QString>("duration");    // as read
+    QTest::addColumn<QString>("text");        // as the menu shows it
+
+    QTest::newRow("media:content, seconds")
+        << QByteArray("<media:content url=\"http://v/c.mp4\" duration=\"205\"/>") << "205" << "3:25";
+    QTest::newRow("media:content inside a group")
+        << QByteArray("<media:group><media:content url=\"http://v/c.mp4\" duration=\" 61 \"/></media:group>") << "61"
+        << "1:01";
+    QTest::newRow("itunes:duration, a clock") << QByteArray("<itunes:duration>1:02:03</itunes:duration>") << "1:02:03"
+                                              << "62:03";
+    QTest::newRow("yt:duration") << QByteArray("<media:group><yt:duration seconds=\"7\"/></media:group>") << "7"
+                                 << "0:07";
+    QTest::newRow("the first length given counts")
+        << QByteArray("<media:content duration=\"30\"/><media:content duration=\"90\"/>"
+                      "<itunes:duration>5:00</itunes:duration>")
+        << "30" << "0:30";
+    QTest::newRow("a content without a length") << QByteArray("<media:content url=\"http://v/c.mp4\"/>") << ""
+                                                << "";
+    // RSS's enclosure length is the size in bytes, not a time.
+    QTest::newRow("enclosure size is no length")
+        << QByteArray("<enclosure url=\"http://v/c.avi\" length=\"1048576\" type=\"video/x-msvideo\"/>") << "" << "";
+    QTest::newRow("no length at all") << QByteArray() << "" << "";
+}
+
+// A feed's length of an item, where it gives one, reaches the menu's list; an item
+// without one shows no time.
+void TestMenuModels::feedDurations()
+{
+    QFETCH(QByteArray, item);
+    QFETCH(QString, duration);
+    QFETCH(QString, text);
+    const QByteArray feed = "<rss xmlns:media=\"http://search.yahoo.com/mrss/\" "
+                            "xmlns:itunes=\"http://www.itunes.com/dtds/podcast-1.0.dtd\"><channel>"
+                            "<media:content duration=\"999\"/>"  // the channel's, no item's
+                            "<item><title>first</title><media:content duration=\"11\"/></item>"
+                            "<item><title>listed</title><media:player url=\"http://v/p\"/>" + item + "</item>"
+                            "<item><title>last</title><media:content duration=\"22\"/></item></channel></rss>";
+    const MenuAnswer read = ReadFeed(QString::fromUtf8(feed));
+    QCOMPARE(read.outcome, MenuAnswer::Outcome::Records);
+    QCOMPARE(read.records.size(), 1);
+    QCOMPARE(read.records.first().duration, duration);
+    QCOMPARE(DurationText(DurationSeconds(read.records.first().duration)), text);
+}
+
 void TestMenuModels::listFiles_data()
 {
     QTest::addColumn<QByteArray>("file");
@@ -359,10 +409,10 @@ void TestMenuModels::durations_data()
     QTest::newRow("minutes and seconds") << "3:25" << "3:25" << "205";
     QTest::newRow("hours") << "1:02:03" << "62:03" << "3723";
     QTest::newRow("short") << "7" << "0:07" << "7";
-    QTest::newRow("missing") << "" << "0:00" << "NaN";
-    QTest::newRow("not a time") << "soon" << "0:00" << "NaN";
-    QTest::newRow("too many parts") << "1:2:3:4" << "0:00" << "NaN";
-    QTest::newRow("negative") << "-5" << "0:00" << "NaN";
+    QTest::newRow("missing") << "" << "" << "NaN";
+    QTest::newRow("not a time") << "soon" << "" << "NaN";
+    QTest::newRow("too many parts") << "1:2:3:4" << "" << "NaN";
+    QTest::newRow("negative") << "-5" << "" << "NaN";
 }
 
 void TestMenuModels::durations()
@@ -692,7 +742,58 @@ void TestMenuModels::localContentInALegacyEncoding()
     QCOMPARE(nav->titles(), (QStringList{QStringLiteral("Caf\u00e9 \u201cquoted\u201d.avi"), QStringLiteral("Caf\u00e9 new.avi")}));
     QCOMPARE(role(0, "kind").toString(), QStringLiteral("hd"));
     nav->activate(1);
-    QCOMPARE(commands, (Commands{{"playItem", "/videos/1.avi"}, {"playDurationString", "0:00"}, {"playDuration", "NaN"}}));
+    QCOMPARE(commands, (Commands{{"playItem", "/videos/1.avi"}, {"playDurationString", ""}, {"playDuration", "NaN"}}));
+}
+
+// Every list the menu shows, read from real files and a feed served on loopback: the
+// length shows where the source gives one and nothing where it does not, never "0:00".
+void TestMenuModels::lengthsShownOnlyWhereTheSourceGivesThem()
+{
+    QVERIFY(WriteFile(dataFile(QStringLiteral("harddisk.xml")),
+                      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<playlist>\r\n"
+                      "  <item>\r\n    <filename>/videos/a.avi</filename>\r\n    <picture />\r\n"
+                      "    <title>Downloaded</title>\r\n  </item>\r\n"
+                      "  <item>\r\n    <filename>/videos/b.avi</filename>\r\n    <picture />\r\n"
+                      "    <title>With a length</title>\r\n    <duration>95</duration>\r\n  </item>\r\n</playlist>\r\n"));
+    const QString playlist = dataFile(QStringLiteral("trip.vsl"));
+    QVERIFY(WriteFile(playlist, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<playlist>\r\n  <item>\r\n"
+                                "    <title>From the wizard</title>\r\n    <filename>http://v/w1</filename>\r\n"
+                                "    <picture>-</picture>\r\n  </item>\r\n</playlist>\r\n"));
+    QVERIFY(WriteFile(dataFile(QStringLiteral("usertv.xml")),
+                      "<playlists><Playlist><filename>" + playlist.toUtf8() + "</filename><title>Trip</title>"
+                      "</Playlist></playlists>"));
+    server->serve(QStringLiteral("/youtube/rss/global/recently_featured.rss"),
+                  HttpResponse::text("<rss xmlns:media=\"http://search.yahoo.com/mrss/\"><channel>"
+                                     "<item><title>a</title></item>"
+                                     "<item><title>timed</title><media:player url=\"http://v/t\"/>"
+                                     "<media:content url=\"http://v/t.mp4\" duration=\"125\"/></item>"
+                                     "<item><title>untimed</title><media:player url=\"http://v/u\"/></item>"
+                                     "<item><title>z</title></item></channel></rss>",
+                                     "application/rss+xml"));
+    makeNavigator();
+
+    nav->openHomeEntry(3);
+    QCOMPARE(nav->titles(), (QStringList{"Downloaded", "With a length"}));
+    QCOMPARE(role(0, "durationText").toString(), QString());
+    QCOMPARE(role(1, "durationText").toString(), QStringLiteral("1:35"));
+    nav->activate(1);
+    QCOMPARE(commands.mid(1), (Commands{{"playDurationString", "1:35"}, {"playDuration", "95"}}));
+    commands.clear();
+
+    nav->showHome();
+    nav->openHomeEntry(2);
+    nav->activate(0);
+    QCOMPARE(nav->titles(), QStringList{"From the wizard"});
+    QCOMPARE(role(0, "durationText").toString(), QString());
+    nav->activate(0);
+    QCOMPARE(commands, (Commands{{"playItem", "http://v/w1"}, {"playDurationString", ""}, {"playDuration", "NaN"}}));
+
+    nav->showHome();
+    nav->openHomeEntry(1);
+    nav->activate(3);
+    QTRY_COMPARE_WITH_TIMEOUT(nav->titles(), (QStringList{"timed", "untimed"}), kLong);
+    QCOMPARE(role(0, "durationText").toString(), QStringLiteral("2:05"));
+    QCOMPARE(role(1, "durationText").toString(), QString());
 }
 
 void TestMenuModels::listFilesWithoutDataShowNoData_data()

@@ -497,8 +497,8 @@ void TestMenuScene::playingAnItemSendsThreeCommands_data()
     QTest::newRow("minutes and seconds") << "3:25" << "3:25" << "205";
     QTest::newRow("short") << "7" << "0:07" << "7";
     QTest::newRow("hours") << "1:02:03" << "62:03" << "3723";
-    QTest::newRow("missing") << "" << "0:00" << "NaN";
-    QTest::newRow("not a time") << "soon" << "0:00" << "NaN";
+    QTest::newRow("missing") << "" << "" << "NaN";
+    QTest::newRow("not a time") << "soon" << "" << "NaN";
 }
 
 void TestMenuScene::playingAnItemSendsThreeCommands()
@@ -516,6 +516,9 @@ void TestMenuScene::playingAnItemSendsThreeCommands()
     QTRY_COMPARE_WITH_TIMEOUT(titles(), (QStringList{"A category", "A clip"}), kLong);
     QCOMPARE(rootText("counterText"), QString());  // three or fewer: no counter
     QVERIFY(!find(QStringLiteral("scrollBar")));
+
+    // The card shows the length only when there is one.
+    QCOMPARE(find(QStringLiteral("duration"), item(1)) != nullptr, !durationText.isEmpty());
 
     click(item(1));
     QCOMPARE(commands, (Commands{{"playItem", address}, {"playDurationString", durationText}, {"playDuration", seconds}}));
@@ -735,7 +738,7 @@ void TestMenuScene::everyEntryOfALongListIsReachable()
     click(item(last));
     if (screen == QStringLiteral("local")) {
         QCOMPARE(commands, (Commands{{"playItem", QStringLiteral("/videos/%1.avi").arg(last)},
-                                     {"playDurationString", "0:00"},
+                                     {"playDurationString", ""},
                                      {"playDuration", "NaN"}}));
     } else {
         QTRY_COMPARE_WITH_TIMEOUT(titles(), QStringList{"In the last list"}, kLong);
@@ -894,7 +897,7 @@ void TestMenuScene::rssFeeds()
 
     click(item(0));
     QCOMPARE(commands, (Commands{{"playItem", "http://v.example/2?a=1&b=2"},
-                                 {"playDurationString", "0:00"},
+                                 {"playDurationString", ""},
                                  {"playDuration", "NaN"}}));
     commands.clear();
     click(spot(1, QStringLiteral("downloadSpot")));
@@ -933,7 +936,7 @@ void TestMenuScene::userTvOpensPlaylists()
     QVERIFY(!find(QStringLiteral("addButton")));
     click(item(1));
     QCOMPARE(commands, (Commands{{"playItem", "http://video.example/watch?v=r2&t=3"},
-                                 {"playDurationString", "0:00"},
+                                 {"playDurationString", ""},
                                  {"playDuration", "NaN"}}));
     commands.clear();
     click(spot(2, QStringLiteral("downloadSpot")));
@@ -1036,7 +1039,7 @@ void TestMenuScene::localContentScrolls()
 
     click(item(1));
     QCOMPARE(commands, (Commands{{"playItem", "C:\\Program Files\\Vistrella\\data\\downloads\\Clip & more.flv"},
-                                 {"playDurationString", "0:00"},
+                                 {"playDurationString", ""},
                                  {"playDuration", "NaN"}}));
     wheel(120);
     QTRY_COMPARE_WITH_TIMEOUT(rootInt("topIndex"), 0, kLong);
