@@ -1,9 +1,9 @@
 #include "PlaylistCheck.h"
 
 #include "MarkupScan.h"
+#include "UploadText.h"
 
 #include <QSet>
-#include <QStringDecoder>
 #include <QXmlStreamReader>
 
 namespace PlaylistCheck {
@@ -56,10 +56,9 @@ Reading read(const QByteArray &text)
     // tag would cost the reader seconds.
     if (MarkupScan::hasAttributes(text))
         return reading;
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString decoded = utf8.decode(text);
-    if (utf8.hasError())
-        return reading;
+    // Read as the player reads its lists, Windows-1252 lines of its earlier versions
+    // among them; what is kept is UTF-8.
+    const QString decoded = UploadText::decode(text);
 
     static const QSet<QString> fields = {QStringLiteral("title"), QStringLiteral("filename"),
                                          QStringLiteral("picture")};

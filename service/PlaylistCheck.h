@@ -20,7 +20,8 @@ struct Reading
     QByteArray text;
 };
 
-// A playlist file as the player writes it: UTF-8 XML without a document type, the root
+// A playlist file as the player writes it: XML without a document type, in UTF-8 or (lines
+// written by the player's earlier versions) Windows-1252, the root
 // "playlist" holding only "item" elements, each with a "filename" and at most one each of
 // "title", "filename" and "picture", all plain text; no element has an attribute or a
 // namespace.

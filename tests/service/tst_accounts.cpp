@@ -638,8 +638,10 @@ void TestAccounts::uploadAnswers_data()
                       "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">]>\n"
                       "<playlist><item><title>&b;</title><filename>x</filename></item></playlist>")
         << QByteArray("bomb.vsl") << notPlaylist;
-    QTest::newRow("invalid UTF-8") << QByteArray("alice") << kAlicePassword
-                                   << playlist({{"caf\xe9", "http://x/1"}}) << QByteArray("latin.vsl") << notPlaylist;
+    // A list an earlier player wrote in its 8-bit code page is a list the player reads.
+    QTest::newRow("a Windows-1252 byte") << QByteArray("alice") << kAlicePassword
+                                         << playlist({{"caf\xe9", "http://x/1"}}) << QByteArray("latin.vsl")
+                                         << QByteArray("Ok");
     QTest::newRow("too large") << QByteArray("alice") << kAlicePassword
                                << playlist({{QByteArray(256 * 1024, 't'), "http://x/1"}}) << QByteArray("big.vsl")
                                << QByteArray("The file is too large (at most 256 KB).");
@@ -791,6 +793,16 @@ void TestAccounts::uploadsAreKeptAsRead_data()
         << QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<playlist>\r\n    <item>\r\n"
                       "    <filename>http://x/1?a=1&amp;b=2</filename>\r\n    <title>A &amp; B</title>\r\n  </item>\r\n"
                       "  <item>\r\n    <filename>c:\\v.avi</filename>\r\n  </item>\r\n</playlist>\r\n");
+    // Read as the player reads its lists, kept and served as UTF-8: Windows-1252 (its
+    // typographic marks too), also in a list whose other lines are UTF-8.
+    QTest::newRow("Windows-1252 title and address")
+        << playlist({{"Caf\xe9 \x93" "Cr\xe8" "me\x94 \x80 5", "http://x/\xe9t\xe9.avi"}}) << QByteArray("Ok")
+        << playlist({{"Caf\xc3\xa9 \xe2\x80\x9c" "Cr\xc3\xa8" "me\xe2\x80\x9d \xe2\x82\xac 5",
+                      "http://x/\xc3\xa9t\xc3\xa9.avi"}});
+    QTest::newRow("UTF-8 lines and a Windows-1252 line")
+        << playlist({{"\xc3\x9cn\xc3\xaf" "c\xc3\xb8" "d\xc3\xa9", "http://x/1"}, {"na\xef" "ve", "http://x/2"}})
+        << QByteArray("Ok")
+        << playlist({{"\xc3\x9cn\xc3\xaf" "c\xc3\xb8" "d\xc3\xa9", "http://x/1"}, {"na\xc3\xaf" "ve", "http://x/2"}});
     QTest::newRow("line breaks inside a title")
         << QByteArray("<playlist><item><title>two\r\nlines</title><filename>http://x/1</filename>"
                       "<picture>-</picture></item></playlist>")
