@@ -19,6 +19,31 @@ const FeedChannel kChannels[] = {
      FeedChannel::Order::Title},
 };
 
+// The media type of a clip, by its file name's ending; empty when it is none of the demo's.
+QString mediaType(const QString &fileName)
+{
+    const QString ending = fileName.section(QLatin1Char('.'), -1).toLower();
+    if (ending == QLatin1String("flv"))
+        return QStringLiteral("video/x-flv");
+    if (ending == QLatin1String("avi"))
+        return QStringLiteral("video/x-msvideo");
+    if (ending == QLatin1String("mp4"))
+        return QStringLiteral("video/mp4");
+    return {};
+}
+
+// An item that names no clip: the feed's own entry at its head and the way to the web site
+// at its end. The menu leaves out a feed's first and last titled item, as the sites' feeds
+// always began and ended with such entries, so every clip sits between these two.
+void writeBookend(QXmlStreamWriter &xml, const QString &title, const QString &link, const QString &description)
+{
+    xml.writeStartElement(QStringLiteral("item"));
+    xml.writeTextElement(QStringLiteral("title"), title);
+    xml.writeTextElement(QStringLiteral("link"), link);
+    xml.writeTextElement(QStringLiteral("description"), description);
+    xml.writeEndElement();
+}
+
 QString mediaAddress(const QString &baseUrl, const QString &fileName)
 {
     return baseUrl + QStringLiteral("/media/") + QString::fromUtf8(QUrl::toPercentEncoding(fileName));
@@ -70,6 +95,7 @@ QByteArray FeedDocument(const FeedChannel &channel, const QList<CatalogueEntry> 
     xml.writeTextElement(QStringLiteral("title"), channel.title);
     xml.writeTextElement(QStringLiteral("link"), baseUrl + QLatin1Char('/'));
     xml.writeTextElement(QStringLiteral("description"), channel.description);
+    writeBookend(xml, channel.title, baseUrl + QLatin1Char('/'), channel.description);
     for (const CatalogueEntry &clip : clipsInOrder(entries, channel.order)) {
         const QString media = mediaAddress(baseUrl, clip.filename);
         xml.writeStartElement(QStringLiteral("item"));
@@ -83,12 +109,23 @@ QByteArray FeedDocument(const FeedChannel &channel, const QList<CatalogueEntry> 
                              QStringLiteral("%1 (%2 seconds)").arg(clip.title, clip.duration));
         xml.writeEmptyElement(kMediaNamespace, QStringLiteral("player"));
         xml.writeAttribute(QStringLiteral("url"), media);
+        // The clip itself with its length, for readers that show how long an item plays.
+        xml.writeEmptyElement(kMediaNamespace, QStringLiteral("content"));
+        xml.writeAttribute(QStringLiteral("url"), media);
+        if (const QString type = mediaType(clip.filename); !type.isEmpty())
+            xml.writeAttribute(QStringLiteral("type"), type);
+        xml.writeAttribute(QStringLiteral("medium"), QStringLiteral("video"));
+        bool whole = false;
+        if (const int seconds = clip.duration.toInt(&whole); whole && seconds > 0)
+            xml.writeAttribute(QStringLiteral("duration"), QString::number(seconds));
         if (!clip.picture.isEmpty()) {
             xml.writeEmptyElement(kMediaNamespace, QStringLiteral("thumbnail"));
             xml.writeAttribute(QStringLiteral("url"), mediaAddress(baseUrl, clip.picture));
         }
         xml.writeEndElement();
     }
+    writeBookend(xml, QStringLiteral("More clips on the web site"), baseUrl + QLatin1Char('/'),
+                 QStringLiteral("Every clip of the catalogue, by category"));
     xml.writeEndElement();
     xml.writeEndElement();
     xml.writeEndDocument();

@@ -7,7 +7,9 @@
 
 // The feeds the menu reads for its browse-websites screen, served at the paths of the
 // video sites' own feeds: RSS 2.0 with the media namespace, one item per clip of the
-// catalogue, each naming its clip (media:player) and thumbnail (media:thumbnail).
+// catalogue, each naming its clip (media:player, media:content with its length) and
+// thumbnail (media:thumbnail), between a leading and a trailing item that name no clip
+// (the menu lists neither the first nor the last item of a feed).
 struct FeedChannel
 {
     enum class Order { Catalogue, Rating, Title };

@@ -587,8 +587,13 @@ void TestPages::feeds()
     QList<FeedItem> items;
     QString problem;
     QVERIFY2(readFeed(answer.body, items, problem), qPrintable(problem));
-    // The menu lists all but the first and the last.
-    QVERIFY2(items.size() >= 5, qPrintable(QString::number(items.size())));
+    // The menu lists all but the first and the last: those two name no clip, and every one
+    // of the six demo clips lies between them.
+    QCOMPARE(items.size(), 6 + 2);
+    for (const FeedItem &bookend : {items.takeFirst(), items.takeLast()}) {
+        QVERIFY2(bookend.player.isEmpty() && bookend.thumbnail.isEmpty(), qPrintable(bookend.title));
+        QVERIFY(!bookend.title.trimmed().isEmpty());
+    }
     QSet<QString> titles;
     QSet<QString> kinds;
     for (const FeedItem &item : std::as_const(items)) {
@@ -628,11 +633,11 @@ void TestPages::feedsCarryTextAsItIs()
     QList<FeedItem> items;
     QString problem;
     QVERIFY2(readFeed(answer.body, items, problem), qPrintable(problem));
-    QCOMPARE(items.size(), 2);
-    QCOMPARE(items.at(1).title, QStringLiteral("Cats & Dogs <live> \"quoted\" caf\u00e9"));
+    QCOMPARE(items.size(), 2 + 2);  // the two clips between the feed's leading and trailing item
+    QCOMPARE(items.at(2).title, QStringLiteral("Cats & Dogs <live> \"quoted\" caf\u00e9"));
     const QByteArray base = "http://127.0.0.1:" + QByteArray::number(service.port());
-    QCOMPARE(items.at(1).player, QString::fromUtf8(base + "/media/odd%20name.avi"));
-    QCOMPARE(items.at(1).thumbnail, QString::fromUtf8(base + "/media/odd%20name.jpg"));
+    QCOMPARE(items.at(2).player, QString::fromUtf8(base + "/media/odd%20name.avi"));
+    QCOMPARE(items.at(2).thumbnail, QString::fromUtf8(base + "/media/odd%20name.jpg"));
 }
 
 // ---------------------------------------------------------------- older databases
