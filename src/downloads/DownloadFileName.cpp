@@ -84,6 +84,10 @@ QString SafeDownloadTitle(const QString &title, const QString &extension, int ma
     QString name = replaceUnsafe(title).trimmed();
     if (name.isEmpty() || onlyDotsAndBlanks(name))
         name = kDefaultName;
+    // A name that starts with a dot is hidden in the user's file manager: the saved video
+    // would seem not to be there.
+    if (name.startsWith(QLatin1Char('.')))
+        name[0] = QLatin1Char('_');
     const int extensionBytes = int(qMax<qsizetype>(extension.toUtf8().size(), 3));
     name = cutToBytes(name, qMax(1, maxNameBytes - 1 - extensionBytes - kGrowthBytes));
     if (onlyDotsAndBlanks(name))

@@ -11,8 +11,9 @@
 QString DownloadExtension(const QString &address);
 
 // The title as a single file name component: path separators, control characters, NUL
-// and the characters Windows names cannot hold become '_', ".." becomes "_.", and a
-// name that ends up empty or made only of dots and blanks becomes "download". The
+// and the characters Windows names cannot hold become '_', ".." becomes "_.", a leading
+// dot (a hidden file) becomes '_', and a name that ends up empty or made only of dots and
+// blanks becomes "download". The
 // result is cut (on character boundaries) so that it plus ".extension" fits the file
 // system's longest name in bytes, with room kept for what a saved name may grow by: ".jpg"
 // for the thumbnail, a number (" (12)") when the name is taken, and ".part" while the

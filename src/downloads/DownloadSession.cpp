@@ -232,11 +232,18 @@ void DownloadSession::complete(const QStringList &record, const QString &thumbna
 {
     if (current)
         DownloadActive = false;
-    CreateInfoXml(record, thumbnail);
+    const bool listed = CreateInfoXml(record, thumbnail);
     if (current)
         closeWindow();
-    if (tell)
-        Dialogs::Notice(nullptr, kComplete + QStringLiteral("\nSaved as %1.").arg(QDir::toNativeSeparators(field(record, 0))));
+    if (!tell)
+        return;
+    const QString saved = QDir::toNativeSeparators(field(record, 0));
+    // Home -> Local Content only where the entry was written; else the path is the only
+    // way to the file.
+    Dialogs::Notice(nullptr, listed ? kComplete + QStringLiteral("\nSaved as %1.").arg(saved)
+                                    : QStringLiteral("Download complete! The file was saved as %1.\n"
+                                                     "It is not listed under Home -> Local Content.")
+                                          .arg(saved));
 }
 
 QStringList DownloadSession::takePicture(ThumbnailFetch *fetch)
@@ -248,7 +255,7 @@ QStringList DownloadSession::takePicture(ThumbnailFetch *fetch)
     return {};
 }
 
-void DownloadSession::CreateInfoXml(const QStringList &record, const QString &thumbnail)
+bool DownloadSession::CreateInfoXml(const QStringList &record, const QString &thumbnail)
 {
     const ListFileResult saved = AppendLocalContentEntry(DataFolder() + QStringLiteral("harddisk.xml"),
                                                          field(record, 0), thumbnail, field(record, 2));
@@ -256,6 +263,7 @@ void DownloadSession::CreateInfoXml(const QStringList &record, const QString &th
         Dialogs::Notice(nullptr, QString::fromLatin1(WriteFailureMessage));
     else if (saved == ListFileResult::NotInLayout)
         Dialogs::Notice(nullptr, QString::fromLatin1(ListLayoutMessage));
+    return saved == ListFileResult::Saved;
 }
 
 void DownloadSession::Shutdown()

@@ -66,8 +66,9 @@ public:
     // registers it (the window says so meanwhile), or discards a cancelled or failed one.
     void FinishDownload(TMyThread *worker);
     // Registers a saved download in Local Content: record = saved path, picture, title;
-    // thumbnail = the kept picture's path, empty for none.
-    void CreateInfoXml(const QStringList &record, const QString &thumbnail);
+    // thumbnail = the kept picture's path, empty for none. False, after telling the user
+    // why, when the entry could not be written.
+    bool CreateInfoXml(const QStringList &record, const QString &thumbnail);
     // At program end: stops any worker, deletes what it wrote and waits for its thread.
     void Shutdown();
 

@@ -88,6 +88,7 @@ private slots:
     void failedTransfer();
     void missingDownloadFolder();
     void diskFullDuringTransfer();
+    void listCannotBeSaved_data();
     void listCannotBeSaved();
     void cancel_data();
     void cancel();
@@ -127,6 +128,8 @@ void TestDownloadWorker::titleStaysOneName_data()
     QTest::newRow("blank") << "   " << "download";
     QTest::newRow("only dots") << ".." << "_.";
     QTest::newRow("one dot") << "." << "download";
+    QTest::newRow("leading dot") << ".hidden" << "_hidden";
+    QTest::newRow("blank, then a dot") << "  .profile rc" << "_profile rc";
     QTest::newRow("500 characters") << QString(500, QLatin1Char('x')) << "";
     QTest::newRow("500 wide characters") << QString(500, QChar(0x00e9)) << "";
     QTest::newRow("emoji at the cut") << QString(300, QChar(0xd83d)).replace(QChar(0xd83d), QStringLiteral("\U0001F600"))
@@ -142,6 +145,7 @@ void TestDownloadWorker::titleStaysOneName()
         QCOMPARE(name, expected);
     QVERIFY(!name.isEmpty());
     QVERIFY(!name.contains(QLatin1Char('/')) && !name.contains(QLatin1String("..")));
+    QVERIFY(!name.startsWith(QLatin1Char('.')));
     QVERIFY(!name.at(name.size() - 1).isHighSurrogate());
     QVERIFY2((name + QStringLiteral(".divx")).toUtf8().size() <= 255, qPrintable(name));
     QVERIFY((name + QStringLiteral(".jpg")).toUtf8().size() <= 255);
@@ -233,6 +237,7 @@ void TestDownloadWorker::hostileTitlesStayInsideTheFolder_data()
     QTest::newRow("empty") << "";
     QTest::newRow("500 characters") << QString(500, QLatin1Char('t'));
     QTest::newRow("only dots") << "....";
+    QTest::newRow("leading dot") << ".bashrc";
 }
 
 void TestDownloadWorker::hostileTitlesStayInsideTheFolder()
@@ -252,6 +257,8 @@ void TestDownloadWorker::hostileTitlesStayInsideTheFolder()
     QCOMPARE(boxes.texts, QStringList{CompleteText(rig.folder + files.first())});
     QVERIFY2(files.first().endsWith(QLatin1String(".avi")), qPrintable(files.first()));
     QVERIFY(QFileInfo(rig.folder + files.first()).isFile());
+    // Seen where the user looks: no hidden file.
+    QVERIFY2(!QFileInfo(rig.folder + files.first()).isHidden(), qPrintable(files.first()));
     QVERIFY(ReadFile(rig.folder + files.first()) == body);
     // Nothing beside the folder, nothing above the program folder.
     QCOMPARE(QDir(rig.program).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), outsideBefore);
@@ -356,23 +363,45 @@ void TestDownloadWorker::diskFullDuringTransfer()
 
 // The file is saved but the list cannot take its entry: the write-failure message, then
 // the completion message; the file stays.
+void TestDownloadWorker::listCannotBeSaved_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::newRow("the list cannot be written") << "full";
+    QTest::newRow("the list is laid out by another program") << "foreign";
+}
+
+// The file is kept whatever happens to its entry, but "Home -> Local Content" is promised
+// only where the entry was written: otherwise the message names where the file is.
 void TestDownloadWorker::listCannotBeSaved()
 {
+    QFETCH(QString, list);
     LoopbackHttpServer server;
     const QByteArray body = Pattern(100);
     server.serve(QStringLiteral("/small.avi"), HttpResponse::text(body, "video/avi"));
     BoxRecorder boxes;
     Rig rig;
-    {
+    // Written by another program: a title holds the list's end tag in a CDATA section, so
+    // an entry cannot be added line by line without changing that title.
+    const QByteArray foreign = ListWith(
+        "  <item>\r\n    <filename>/v/old.avi</filename>\r\n    <picture></picture>\r\n"
+        "    <title><![CDATA[</playlist>]]></title>\r\n  </item>\r\n");
+    if (list == QLatin1String("foreign")) {
+        QVERIFY(WriteFile(rig.list, foreign));
+        rig.start(server.url(QStringLiteral("/small.avi")), QStringLiteral("Small"));
+        QTRY_VERIFY_WITH_TIMEOUT(rig.ended(), 60000);
+    } else {
         FileSizeLimit limit(150);
         QVERIFY(limit.active());
         rig.start(server.url(QStringLiteral("/small.avi")), QStringLiteral("Small"));
         QTRY_VERIFY_WITH_TIMEOUT(rig.ended(), 60000);
     }
-    QCOMPARE(boxes.texts,
-             (QStringList{QString::fromLatin1(WriteFailureMessage), CompleteText(rig.folder + QStringLiteral("Small.avi"))}));
-    QVERIFY(ReadFile(rig.folder + QStringLiteral("Small.avi")) == body);
-    QCOMPARE(rig.listText(), rig.emptyList());
+    const QString saved = rig.folder + QStringLiteral("Small.avi");
+    const QString why = QString::fromLatin1(list == QLatin1String("foreign") ? ListLayoutMessage : WriteFailureMessage);
+    QCOMPARE(boxes.texts, (QStringList{why, QStringLiteral("Download complete! The file was saved as %1.\n"
+                                                           "It is not listed under Home -> Local Content.")
+                                                .arg(QDir::toNativeSeparators(saved))}));
+    QVERIFY(ReadFile(saved) == body);
+    QCOMPARE(rig.listText(), list == QLatin1String("foreign") ? foreign : rig.emptyList());
     QVERIFY(!rig.session->DownloadActive);
 }
 
