@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <utility>
 
 namespace {
 
@@ -37,41 +38,45 @@ DownloadSession::~DownloadSession()
     Shutdown();
 }
 
-void DownloadSession::CheckLinkThenStart(const QStringList &record, std::function<void()> refused)
+void DownloadSession::CheckLinkThenStart(const QStringList &record, std::function<void(const QString &)> refused)
 {
-    delete linkCheck_;
-    auto *check = new PendingLinkCheck(AddressWithScheme(field(record, 0)), linkCheckTimeoutMs_, this);
-    linkCheck_ = check;
-    connect(check, &PendingLinkCheck::finished, this, [this, check, record, refused = std::move(refused)](int status) {
-        linkCheck_ = nullptr;
-        check->deleteLater();
-        if (status == 200 || status == 302) {
-            Start(record);
-            return;
-        }
-        DownloadActive = false;
-        if (refused)
-            refused();
-    });
+    // The worker's own request is the check: the file is fetched once, and the window
+    // shows when its answer has passed.
+    checking_ = true;
+    refused_ = std::move(refused);
+    startWorker(record, true);
 }
 
 void DownloadSession::Start(const QStringList &record)
+{
+    checking_ = false;
+    refused_ = nullptr;
+    accept(record);
+    startWorker(record, false);
+}
+
+void DownloadSession::accept(const QStringList &record)
 {
     DownloadRecord = {field(record, 0), field(record, 1), field(record, 2)};
     DownloadAddress = DownloadRecord.at(0);
     DownloadTitle = DownloadRecord.at(2);
     if (window_)
         window_->ShowForDownload(DownloadTitle);
+}
 
+void DownloadSession::startWorker(const QStringList &record, bool checkLink)
+{
     DownloadJob job;
-    job.address = DownloadAddress;
-    job.title = DownloadTitle;
-    job.pictureAddress = DownloadRecord.at(1);
+    job.address = field(record, 0);
+    job.title = field(record, 2);
+    job.pictureAddress = field(record, 1);
     job.folder = hooks_.downloadFolder ? hooks_.downloadFolder() : DataFolder() + QStringLiteral("downloads/");
     if (!job.folder.endsWith(QLatin1Char('/')) && !job.folder.endsWith(QLatin1Char('\\')))
         job.folder += QLatin1Char('/');
     job.programFolder = ProgramFolder();
     job.stallTimeoutMs = stallTimeoutMs_;
+    job.checkLink = checkLink;
+    job.checkTimeoutMs = linkCheckTimeoutMs_;
     job.cancelRequested = cancelRequested_;
 
     auto *worker = new TMyThread(std::move(job), this);
@@ -80,6 +85,12 @@ void DownloadSession::Start(const QStringList &record)
     // Only the current download drives the window: an old one that is still winding
     // down after a cancel must not touch the window of the next.
     const auto isCurrent = [this, worker] { return worker == current_; };
+    connect(worker, &TMyThread::linkAccepted, this, [this, worker, isCurrent, record] {
+        if (!isCurrent() || worker->Cancelled || !checking_)
+            return;
+        checking_ = false;
+        accept(record);
+    });
     connect(worker, &TMyThread::workBegin, this, [this, isCurrent](qint64 size) {
         if (!isCurrent())
             return;
@@ -118,9 +129,8 @@ void DownloadSession::CancelDownload()
 {
     setCancelRequested(true);
     DownloadActive = false;
-    // A check that has not answered ends here: its answer would start nothing anyway.
-    delete linkCheck_;
-    linkCheck_ = nullptr;
+    // A check that has not answered ends here, with its worker: its answer starts nothing.
+    checking_ = false;
     // A saved download whose picture is on its way keeps its file and gets its entry
     // without the picture.
     if (thumbnail_) {
@@ -162,9 +172,21 @@ void DownloadSession::FinishDownload(TMyThread *worker)
         }
         return;
     }
-    if (worker->outcome() != TMyThread::Outcome::Succeeded) {
-        if (current)
+    if (worker->outcome() == TMyThread::Outcome::Refused) {
+        if (current) {
             DownloadActive = false;
+            checking_ = false;
+            if (const auto refused = std::exchange(refused_, nullptr))
+                refused(LinkRefusalText(worker->refusedStatus(), worker->refusedReason(),
+                                        AddressWithScheme(worker->job().address)));
+        }
+        return;
+    }
+    if (worker->outcome() != TMyThread::Outcome::Succeeded) {
+        if (current) {
+            DownloadActive = false;
+            checking_ = false;
+        }
         if (worker->outcome() == TMyThread::Outcome::Failed && !worker->failureReason().isEmpty())
             Dialogs::Notice(nullptr, QStringLiteral("The download of \"%1\" failed. %2")
                                          .arg(worker->job().title, worker->failureReason()));
@@ -270,8 +292,8 @@ void DownloadSession::Shutdown()
 {
     setCancelRequested(true);
     DownloadActive = false;
-    delete linkCheck_;
-    linkCheck_ = nullptr;
+    checking_ = false;
+    refused_ = nullptr;
     // A saved download keeps its file and gets its entry, without the picture that was
     // still on its way; no message at the program's end.
     const QList<PendingPicture> pictures = pictures_;

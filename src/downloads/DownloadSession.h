@@ -7,7 +7,6 @@
 #include <functional>
 #include <memory>
 
-class PendingLinkCheck;
 class ThumbnailFetch;
 class TdldForm;
 class TMyThread;
@@ -51,13 +50,16 @@ public:
     QString DownloadAddress;
     QString DownloadTitle;
 
-    // Checks record's address (already rewritten) without holding the window: when it
-    // answers 200 or 302 the download starts (Start), otherwise DownloadActive is cleared
-    // and refused() is called. A cancel before the answer ends the check; its answer, if
-    // it still comes, starts nothing.
-    void CheckLinkThenStart(const QStringList &record, std::function<void()> refused);
-    bool linkCheckPending() const { return linkCheck_ != nullptr; }
-    // Shows the window for record (address already rewritten) and starts the worker.
+    // Starts the download of record's address (already rewritten) with its link check,
+    // without holding the window: the worker's own request is the check, so the file is
+    // fetched once. When its answer is 200 or 302 the window shows and the transfer goes
+    // on; otherwise nothing is kept, DownloadActive is cleared and refused() gets what to
+    // tell the user (LinkRefusalText). A cancel before the answer ends the check, and its
+    // answer, if it still comes, starts nothing.
+    void CheckLinkThenStart(const QStringList &record, std::function<void(const QString &why)> refused);
+    bool linkCheckPending() const { return checking_; }
+    // Shows the window for record (address already rewritten) and starts the worker,
+    // without a link check.
     void Start(const QStringList &record);
     // Asks the running download to stop (the window's strips, the busy question).
     void CancelDownload();
@@ -80,7 +82,7 @@ public:
     bool fetchingThumbnail() const { return thumbnail_ != nullptr; }
     // How long a transfer may make no progress before it fails (60 s by default).
     void setStallTimeoutMs(int ms) { stallTimeoutMs_ = ms; }
-    // How long the link check may take (30 s by default).
+    // How long the link check may wait for the answer's status (30 s by default).
     void setLinkCheckTimeoutMs(int ms) { linkCheckTimeoutMs_ = ms; }
     // The picture's fetch: how long it may take in all, how large it may be.
     void setThumbnailLimits(int deadlineMs, qint64 maxBytes)
@@ -96,6 +98,9 @@ signals:
     void workEnd();
 
 private:
+    // The download becomes the current one: its record, and the window shows it.
+    void accept(const QStringList &record);
+    void startWorker(const QStringList &record, bool checkLink);
     void closeWindow();
     void fetchThumbnail(const QStringList &record, bool current);
     // The end of a saved download: its entry, the window closed, the message.
@@ -108,7 +113,8 @@ private:
     std::shared_ptr<std::atomic<bool>> cancelRequested_ = std::make_shared<std::atomic<bool>>(false);
     QList<TMyThread *> workers_;
     TMyThread *current_ = nullptr;
-    PendingLinkCheck *linkCheck_ = nullptr;
+    bool checking_ = false;  // the current worker's answer has not passed the check yet
+    std::function<void(const QString &)> refused_;
     // Every saved download whose picture's fetch has not ended, with its record.
     struct PendingPicture {
         ThumbnailFetch *fetch;

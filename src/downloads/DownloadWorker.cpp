@@ -107,7 +107,7 @@ void TMyThread::Execute()
     emit transferFailed();
     if (!DiscardFile())
         emit deleteFailed();
-    outcome_ = Outcome::Failed;
+    outcome_ = refused_ ? Outcome::Refused : Outcome::Failed;
 }
 
 void TMyThread::Fail(const QString &reason)
@@ -170,6 +170,11 @@ bool TMyThread::Transfer()
     const QNetworkRequest request = DownloadRequest(job_.address);
     if (!request.url().isValid() || request.url().host().isEmpty()) {
         failureReason_ = QStringLiteral("The address %1 is not a web address.").arg(job_.address);
+        if (job_.checkLink) {
+            refused_ = true;
+            refusedReason_ = failureReason_;
+            failureReason_.clear();
+        }
         return false;
     }
 
@@ -188,18 +193,41 @@ bool TMyThread::Transfer()
     QTimer stall;
     stall.setSingleShot(true);
     stall.setInterval(job_.stallTimeoutMs);
+    // The link check's own time-out: the answer's status must come within it.
+    QTimer check;
+    check.setSingleShot(true);
     bool stalled = false;
     bool writeFailed = false;
     bool begun = false;
     qint64 received = 0;
     QElapsedTimer sinceWork;
 
-    const auto begin = [&] {
-        if (begun)
+    const auto refuse = [&](int code, const QString &reason) {
+        refused_ = true;
+        refusedStatus_ = code;
+        refusedReason_ = reason;
+        reply->abort();
+    };
+    // The answer that counts: the first one that is not a redirect being followed. With
+    // the link check, only 200 and 302 go on to the file; anything else ends the request
+    // before its body is read.
+    const auto begin = [&](bool ended) {
+        if (begun || refused_)
             return;
-        const int code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (code >= 300 && code < 400)
-            return; // a redirect being followed; the answer that counts comes next
+        const QVariant answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (!answered.isValid())
+            return;
+        const int code = answered.toInt();
+        if (!ended && code >= 300 && code < 400 && reply->hasRawHeader("Location"))
+            return; // the client follows it; the answer that counts comes next
+        if (job_.checkLink) {
+            if (code != 200 && code != 302) {
+                refuse(code, reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
+                return;
+            }
+            check.stop();
+            emit linkAccepted();
+        }
         begun = true;
         emit status(QStringLiteral("Connected."));
         const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
@@ -208,7 +236,9 @@ bool TMyThread::Transfer()
     };
     const auto take = [&] {
         stall.start();
-        begin();
+        begin(false);
+        if (!begun)
+            return; // nothing of a redirect or of a refused answer goes into the file
         while (reply->bytesAvailable() > 0) {
             const QByteArray chunk = reply->read(qMin<qint64>(reply->bytesAvailable(), 1024 * 1024));
             if (chunk.isEmpty())
@@ -226,7 +256,10 @@ bool TMyThread::Transfer()
         }
     };
 
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, [&] { stall.start(); begin(); });
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, [&] {
+        stall.start();
+        begin(false);
+    });
     QObject::connect(reply, &QNetworkReply::redirected, &loop, [&](const QUrl &) { stall.start(); });
     QObject::connect(reply, &QNetworkReply::readyRead, &loop, take);
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
@@ -234,13 +267,22 @@ bool TMyThread::Transfer()
         stalled = true;
         reply->abort();
     });
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (!begun)
+            refuse(0, QStringLiteral("No answer within %1 s.").arg(job_.checkTimeoutMs / 1000.0));
+    });
 
     stall.start();
+    if (job_.checkLink)
+        check.start(qMax(0, job_.checkTimeoutMs));
     if (!reply->isFinished())
         loop.exec();
     stall.stop();
-    if (!writeFailed && reply->error() == QNetworkReply::NoError)
+    check.stop();
+    if (!writeFailed && !refused_ && reply->error() == QNetworkReply::NoError) {
+        begin(true);
         take(); // what came with the end
+    }
 
     {
         QMutexLocker lock(&clientLock_);
@@ -252,6 +294,8 @@ bool TMyThread::Transfer()
     }
     emit status(QStringLiteral("Disconnected."));
 
+    if (refused_)
+        return false;
     if (writeFailed) {
         failureReason_ = QStringLiteral("Writing to %1 failed: %2")
                              .arg(QDir::toNativeSeparators(targetPath_), targetStream_->errorString());
@@ -269,6 +313,15 @@ bool TMyThread::Transfer()
         }
         if (asked || Cancelled || (job_.cancelRequested && job_.cancelRequested->load()))
             return false; // cancelled: no reason to tell
+        if (job_.checkLink && !begun) {
+            // No answer that passes: the link check fails, with the status if one came.
+            refused_ = true;
+            refusedStatus_ = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            refusedReason_ = refusedStatus_ > 0
+                ? reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString()
+                : FailureText(*reply);
+            return false;
+        }
         failureReason_ = FailureText(*reply);
         return false;
     }

@@ -16,6 +16,11 @@ struct DownloadJob {
     QString folder;         // the download folder, ending in a separator
     QString programFolder;  // ending in a separator: data/downloads is made below it
     int stallTimeoutMs = 60000; // a transfer that makes no progress this long fails
+    // The link check of the "download" command, made by the transfer's own request so
+    // that the file is fetched once: the answer must be 200 or 302 (once redirects are
+    // followed) within checkTimeoutMs, else nothing is kept and the outcome is Refused.
+    bool checkLink = false;
+    int checkTimeoutMs = 30000;
     // Set by the owner when the user cancels; read here before the transfer starts.
     std::shared_ptr<std::atomic<bool>> cancelRequested;
 };
@@ -28,7 +33,8 @@ class TMyThread : public QThread
 {
     Q_OBJECT
 public:
-    enum class Outcome { Running, Succeeded, Failed, CancelledBeforeTransfer };
+    // Refused: the address failed the link check (checkLink); nothing was kept.
+    enum class Outcome { Running, Succeeded, Failed, CancelledBeforeTransfer, Refused };
 
     explicit TMyThread(DownloadJob job, QObject *parent = nullptr);
     ~TMyThread() override;
@@ -50,6 +56,10 @@ public:
     Outcome outcome() const { return outcome_; }
     // Why the download failed, for the user; empty on success and on a cancel.
     QString failureReason() const { return failureReason_; }
+    // A refused link: the HTTP status of the answer (0 when none came) and its reason
+    // phrase.
+    int refusedStatus() const { return refusedStatus_; }
+    QString refusedReason() const { return refusedReason_; }
 
     // True while the download client has a request under way.
     bool Connected() const;
@@ -66,6 +76,8 @@ public:
     bool KeepFile();
 
 signals:
+    // The answer passed the link check (checkLink only); the transfer goes on.
+    void linkAccepted();
     void workBegin(qint64 expectedBytes);   // 0 when the server announces no size
     void work(qint64 bytesSoFar);
     void workEnd();
@@ -89,6 +101,9 @@ private:
     QString wantedPath_;
     Outcome outcome_ = Outcome::Running;
     QString failureReason_;
+    int refusedStatus_ = 0;
+    QString refusedReason_;
+    bool refused_ = false;
 
     mutable QMutex clientLock_;
     QObject *client_ = nullptr;  // lives on this thread while a transfer runs

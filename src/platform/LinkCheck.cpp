@@ -72,77 +72,12 @@ int CheckLinkStatus(const QString &url, int timeoutMs)
     }
 }
 
-PendingLinkCheck::PendingLinkCheck(const QString &url, int timeoutMs, QObject *parent)
-    : QObject(parent)
+QString LinkRefusalText(int status, const QString &reason, const QString &address)
 {
-    deadline_.setSingleShot(true);
-    connect(&deadline_, &QTimer::timeout, this, [this] { end(0); });
-    deadline_.start(qMax(0, timeoutMs));
-    const QUrl address(url);
-    if (!IsWebAddress(address)) {
-        // Told later all the same: whoever made the check is ready for its answer then.
-        QTimer::singleShot(0, this, [this] { end(0); });
-        return;
-    }
-    request(address);
-}
-
-PendingLinkCheck::~PendingLinkCheck()
-{
-    if (reply_)
-        drop(reply_);
-}
-
-void PendingLinkCheck::drop(QNetworkReply *reply)
-{
-    if (reply == reply_)
-        reply_ = nullptr;
-    reply->disconnect(this);
-    // Deleting an unfinished reply drops its connection (aborting it as well would have
-    // its late error reported twice).
-    reply->deleteLater();
-}
-
-void PendingLinkCheck::request(const QUrl &address)
-{
-    QNetworkRequest request = ProgramRequest(address);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    reply_ = manager_.get(request);
-    connect(reply_, &QNetworkReply::metaDataChanged, this, &PendingLinkCheck::headersIn);
-    connect(reply_, &QNetworkReply::finished, this, &PendingLinkCheck::headersIn);
-}
-
-void PendingLinkCheck::headersIn()
-{
-    QNetworkReply *reply = reply_;
-    if (!reply)
-        return;
-    // A status arrives with the headers; a reply that finishes without one failed.
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid() && !reply->isFinished())
-        return;
-    const QUrl redirect = RedirectDestination(*reply);
-    // The body is never read: the connection goes with the reply.
-    drop(reply);
-    if (redirect.isEmpty()) {
-        end(status.toInt());
-        return;
-    }
-    if (redirects_ == MaxLinkRedirects || !IsWebAddress(redirect)) {
-        end(0);
-        return;
-    }
-    ++redirects_;
-    request(redirect);
-}
-
-void PendingLinkCheck::end(int status)
-{
-    if (ended_)
-        return;
-    ended_ = true;
-    deadline_.stop();
-    if (reply_)
-        drop(reply_);
-    emit finished(status);
+    if (status <= 0)
+        return QStringLiteral("This URL is invalid!");
+    const QString answer = QStringLiteral("HTTP %1%2").arg(status).arg(reason.isEmpty() ? QString() : QLatin1Char(' ') + reason);
+    if (status == 404 || status == 410)
+        return QStringLiteral("The file was not found on its server (%1):\n%2").arg(answer, address);
+    return QStringLiteral("The server did not send the file (%1):\n%2").arg(answer, address);
 }

@@ -1,15 +1,10 @@
 #pragma once
-#include <QNetworkAccessManager>
-#include <QObject>
 #include <QString>
-#include <QTimer>
 
-class QNetworkReply;
-class QUrl;
-
-// Checks a download address before the download starts: sends a GET, follows up to five
-// redirects, and stops reading as soon as the final answer's status line and headers
-// have arrived, so the body is never transferred.
+// Checks an address the way a download's link is checked, blocking: sends a GET, follows
+// up to five redirects, and stops reading as soon as the final answer's status line and
+// headers have arrived, so the body is never transferred. (The "download" command does
+// not use it: there the transfer's own request is the check, so the file is fetched once.)
 //
 // Returns the HTTP status of the final answer, or 0 when there is none (no connection,
 // not a web address, too many redirects, or no answer within timeoutMs). Blocks the
@@ -20,30 +15,9 @@ int CheckLinkStatus(const QString &url, int timeoutMs);
 // ("https://...", "HTTP://..."), else with "http://" in front ("www.example.com/a.avi").
 QString AddressWithScheme(const QString &address);
 
-// The same check without holding anyone: it runs on the event loop of the thread that
-// makes it, and the windows take input all the while. finished(status) is emitted once,
-// later, with what CheckLinkStatus would return. Deleting the check before then ends it:
-// its request is dropped and nothing is emitted.
-class PendingLinkCheck : public QObject
-{
-    Q_OBJECT
-public:
-    PendingLinkCheck(const QString &url, int timeoutMs, QObject *parent = nullptr);
-    ~PendingLinkCheck() override;
-
-signals:
-    void finished(int status);
-
-private:
-    void request(const QUrl &address);
-    void headersIn();
-    void end(int status);
-    // Lets the reply go without reading on and without hearing from it again.
-    void drop(QNetworkReply *reply);
-
-    QNetworkAccessManager manager_;
-    QTimer deadline_;
-    QNetworkReply *reply_ = nullptr;
-    int redirects_ = 0;
-    bool ended_ = false;
-};
+// What the user is told when a download address fails the link check. status is the HTTP
+// status of the answer (0 when none came: no connection, no answer in time, not a web
+// address) and reason its reason phrase. With no answer it is "This URL is invalid!"; an
+// answer that says the file is not there (404, 410), or any other refusal, is told as
+// such, with its status and the address.
+QString LinkRefusalText(int status, const QString &reason, const QString &address);

@@ -175,9 +175,10 @@ void TMainForm::StartDownloadCommand(const QString &argument)
     session.DownloadActive = true;
     session.setCancelRequested(false);
     // The link is checked (200 or 302) while the user goes on browsing; a "download" in
-    // the meantime meets the busy question, and its Yes ends the check.
+    // the meantime meets the busy question, and its Yes ends the check. A refusal says
+    // what the server answered ("This URL is invalid!" when it did not).
     record[0] = address;
-    session.CheckLinkThenStart(record, [this] { Dialogs::Notice(this, QStringLiteral("This URL is invalid!")); });
+    session.CheckLinkThenStart(record, [this](const QString &why) { Dialogs::Notice(this, why); });
 }
 
 void TMainForm::ShowOptions()

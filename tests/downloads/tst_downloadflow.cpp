@@ -51,6 +51,10 @@ private slots:
     void newDownloadWhileOneRuns();
     void linkCheckLeavesTheWindowFree();
     void linkThatNeverAnswersIsRefused();
+    void fileIsFetchedOnce_data();
+    void fileIsFetchedOnce();
+    void refusedLinkSaysWhatTheServerAnswered_data();
+    void refusedLinkSaysWhatTheServerAnswered();
     void programEndsDuringDownload();
     void downloadSpotOfTheMenuSavesIntoLocalContent();
 };
@@ -191,6 +195,90 @@ void TestDownloadFlow::linkThatNeverAnswersIsRefused()
     QVERIFY(!session.workerAlive());
     QVERIFY(Forms().dldForm->isHidden());
     QCOMPARE(silent.requestCount(), 1);
+}
+
+void TestDownloadFlow::fileIsFetchedOnce_data()
+{
+    QTest::addColumn<bool>("redirected");
+    QTest::newRow("the address itself") << false;
+    QTest::newRow("through a redirect") << true;
+}
+
+// The link check and the transfer are one request: the server sends the file once.
+void TestDownloadFlow::fileIsFetchedOnce()
+{
+    QFETCH(bool, redirected);
+    const QByteArray video = Pattern(400000);
+    LoopbackHttpServer server;
+    server.serve(QStringLiteral("/clips/once.avi"), HttpResponse::throttled(video, 64 * 1024, 5, "video/x-msvideo"));
+    server.serve(QStringLiteral("/go/once.avi"), HttpResponse::redirect("/clips/once.avi"));
+    BoxRecorder boxes;
+    ProgramFixture program(false);
+    TMainForm *main = program.main();
+    const QString folder = program.programFolder() + QStringLiteral("data/downloads/");
+    const QString path = redirected ? QStringLiteral("/go/once.avi") : QStringLiteral("/clips/once.avi");
+
+    main->PlayerFSCommand(QStringLiteral("download"), server.url(path) + QStringLiteral("||-||Once"));
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.texts,
+                              QStringList{kComplete + QStringLiteral("\nSaved as %1.").arg(folder + QStringLiteral("Once.avi"))},
+                              60000);
+    QVERIFY(ReadFile(folder + QStringLiteral("Once.avi")) == video);
+    QTRY_VERIFY_WITH_TIMEOUT(!main->downloads().workerAlive(), 60000);
+
+    QStringList asked;
+    for (const RecordedRequest &request : server.requests())
+        asked << QString::fromLatin1(request.method) + QLatin1Char(' ') + request.path;
+    const QStringList expected = redirected ? QStringList{"GET /go/once.avi", "GET /clips/once.avi"}
+                                            : QStringList{"GET /clips/once.avi"};
+    QCOMPARE(asked, expected);
+    QVERIFY(server.requests().constLast().answerComplete);
+}
+
+void TestDownloadFlow::refusedLinkSaysWhatTheServerAnswered_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("text"); // %1: the address asked for
+    QTest::newRow("not found") << "/gone.avi" << "The file was not found on its server (HTTP 404 Not Found):\n%1";
+    QTest::newRow("redirected to a missing file")
+        << "/moved.avi" << "The file was not found on its server (HTTP 404 Not Found):\n%1";
+    QTest::newRow("forbidden") << "/locked.avi" << "The server did not send the file (HTTP 403 Forbidden):\n%1";
+    QTest::newRow("server failure")
+        << "/broken.avi" << "The server did not send the file (HTTP 500 Internal Server Error):\n%1";
+    QTest::newRow("nobody listens") << "" << "This URL is invalid!";
+}
+
+// A link that fails the check keeps nothing and says why: the server's answer with the
+// address, or the old words when no answer came. The next download is not held up.
+void TestDownloadFlow::refusedLinkSaysWhatTheServerAnswered()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, text);
+    LoopbackHttpServer server;
+    server.serve(QStringLiteral("/gone.avi"), HttpResponse::error(404));
+    server.serve(QStringLiteral("/moved.avi"), HttpResponse::redirect("/gone.avi", 301));
+    server.serve(QStringLiteral("/locked.avi"), HttpResponse::error(403));
+    server.serve(QStringLiteral("/broken.avi"), HttpResponse::error(500));
+    server.serve(QStringLiteral("/fine.avi"), HttpResponse::text(Pattern(3000), "video/x-msvideo"));
+    BoxRecorder boxes;
+    ProgramFixture program(false);
+    TMainForm *main = program.main();
+    DownloadSession &session = main->downloads();
+    const QString folder = program.programFolder() + QStringLiteral("data/downloads/");
+    const QString address = path.isEmpty() ? QStringLiteral("http://127.0.0.1:%1/none.avi").arg(ClosedPort())
+                                           : server.url(path);
+
+    main->PlayerFSCommand(QStringLiteral("download"), address + QStringLiteral("||-||Missing"));
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.texts, QStringList{text.contains(QLatin1String("%1")) ? text.arg(address) : text}, 60000);
+    QVERIFY(!session.DownloadActive);
+    QVERIFY(!session.linkCheckPending());
+    QTRY_VERIFY_WITH_TIMEOUT(!session.workerAlive(), 60000);
+    QVERIFY(Forms().dldForm->isHidden());
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList());
+    QVERIFY(!ReadFile(program.programFolder() + QStringLiteral("data/harddisk.xml")).contains("Missing"));
+
+    main->PlayerFSCommand(QStringLiteral("download"), server.url(QStringLiteral("/fine.avi")) + QStringLiteral("||-||Fine"));
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.texts.size(), 2, 60000);
+    QCOMPARE(boxes.texts.last(), kComplete + QStringLiteral("\nSaved as %1.").arg(folder + QStringLiteral("Fine.avi")));
 }
 
 void TestDownloadFlow::programEndsDuringDownload()

@@ -252,7 +252,7 @@ private slots:
     }
 
     // Streams are refused before anything is fetched, and an address that does not answer
-    // 200 or 302 is refused by the link check; neither leaves the download busy.
+    // 200 or 302 is refused by the link check, fetched once; neither leaves the download busy.
     void downloadRefusesStreamsAndDeadLinks()
     {
         LoopbackHttpServer sites;
@@ -269,8 +269,12 @@ private slots:
 
         boxes.texts.clear();
         main->PlayerFSCommand(QStringLiteral("download"), QStringLiteral("http://files.example/film.avi||p||Film"));
-        // The link is checked without holding the window: the answer comes later.
-        QTRY_COMPARE_WITH_TIMEOUT(boxes.texts, QStringList{QStringLiteral("This URL is invalid!")}, 60000);
+        // The link is checked without holding the window: the answer comes later, and says
+        // what the server answered.
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.texts,
+                                  QStringList{QStringLiteral("The file was not found on its server (HTTP 404 Not Found):\n"
+                                                             "http://files.example/film.avi")},
+                                  60000);
         QVERIFY(!main->downloads().DownloadActive);   // the next one is not held up by a busy question
         QVERIFY(!main->downloads().workerAlive());
         QVERIFY(main->downloads().DownloadAddress.isEmpty());
