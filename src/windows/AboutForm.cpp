@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QDesktopServices>
 #include <QGuiApplication>
+#include <QHostAddress>
 #include <QPainter>
 #include <QScreen>
 
@@ -74,15 +75,24 @@ QString siteAddress()
 {
     const QUrl root(serviceRoot());
     QString host = root.host();
+    if (host.contains(QLatin1Char(':')))  // an IPv6 address, written as in an address bar
+        host = QLatin1Char('[') + host + QLatin1Char(']');
     if (root.port() != -1)
         host += QLatin1Char(':') + QString::number(root.port());
     return host.isEmpty() ? serviceRoot() : host;
 }
 
-// The mail domain: the host without its "www." label.
+// The mail domain: the host without its "www." label. Empty where no mail can go: an
+// address (a service on this computer or in this network, "127.0.0.1"), "localhost", or a
+// name without a dot, which only the local network knows.
 QString mailDomain()
 {
     QString host = QUrl(serviceRoot()).host();
+    if (host.isEmpty() || QHostAddress(host).protocol() != QAbstractSocket::UnknownNetworkLayerProtocol)
+        return {};
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0
+        || host.endsWith(QLatin1String(".localhost"), Qt::CaseInsensitive) || !host.contains(QLatin1Char('.')))
+        return {};
     if (host.startsWith(QLatin1String("www.")))
         host.remove(0, 4);
     return host;
@@ -192,7 +202,11 @@ void Tabout::SetEasterWindow(Teaster *easter)
 
 QString Tabout::DisclaimerText()
 {
-    const QString mail = QStringLiteral("copyright@") + mailDomain();
+    const QString domain = mailDomain();
+    // Without a mail domain the requests go through the web site rather than to an address
+    // nobody could write to.
+    const QString where = domain.isEmpty() ? QStringLiteral("through the web site %1").arg(siteAddress())
+                                           : QStringLiteral("by e-mail to copyright@%1").arg(domain);
     const QStringList lines{
         QStringLiteral("Disclaimer"),
         QString(),
@@ -208,9 +222,9 @@ QString Tabout::DisclaimerText()
         QStringLiteral("- it gives complete contact information, with the name and telephone number of "
                        "the person to contact."),
         QString(),
-        QStringLiteral("Please send such requests by e-mail to %1 and keep the tone polite. We usually "
-                       "remove a playlist within 24 hours. Mail of any other kind sent there is ignored.")
-            .arg(mail),
+        QStringLiteral("Please send such requests %1 and keep the tone polite. We usually "
+                       "remove a playlist within 24 hours. Messages of any other kind sent there are ignored.")
+            .arg(where),
         QString(),
         QStringLiteral("All video links point to content hosted on web sites run by others, whose users "
                        "have agreed not to upload illegal content. We accept no responsibility for that "
@@ -221,7 +235,10 @@ QString Tabout::DisclaimerText()
 
 QString Tabout::CreditLine()
 {
-    return QStringLiteral("Made by the Vistrella developers - %1 - info@%2").arg(siteAddress(), mailDomain());
+    const QString domain = mailDomain();
+    if (domain.isEmpty())
+        return QStringLiteral("Made by the Vistrella developers - %1").arg(siteAddress());
+    return QStringLiteral("Made by the Vistrella developers - %1 - info@%2").arg(siteAddress(), domain);
 }
 
 QString Tabout::RightsNotice()

@@ -150,6 +150,49 @@ private slots:
         QVERIFY(about.Label6->text().contains(QString::number(QDate::currentDate().year())));
     }
 
+    // Mail addresses are built only from a host mail can go to: never "info@127.0.0.1" or
+    // "copyright@localhost". Without one the credit line names the web site alone and the
+    // disclaimer sends requests through it.
+    void mailAddressesOnlyForAMailDomain_data()
+    {
+        QTest::addColumn<QString>("root");
+        QTest::addColumn<QString>("credit");
+        QTest::addColumn<QString>("requestsGo");  // in the disclaimer's paragraph on requests
+        const QString by = QStringLiteral("Made by the Vistrella developers - ");
+        QTest::newRow("a web host") << "http://www.example-service.test" << by + "www.example-service.test - info@example-service.test"
+                                    << "by e-mail to copyright@example-service.test";
+        QTest::newRow("a host without www") << "http://services.example:8080"
+                                            << by + "services.example:8080 - info@services.example"
+                                            << "by e-mail to copyright@services.example";
+        QTest::newRow("the demo service on loopback") << "http://127.0.0.1:41234" << by + "127.0.0.1:41234"
+                                                      << "through the web site 127.0.0.1:41234";
+        QTest::newRow("another IPv4 address") << "http://192.168.1.20" << by + "192.168.1.20"
+                                              << "through the web site 192.168.1.20";
+        QTest::newRow("IPv6 loopback") << "http://[::1]:8080" << by + "[::1]:8080" << "through the web site [::1]:8080";
+        QTest::newRow("localhost") << "http://localhost:8080" << by + "localhost:8080"
+                                   << "through the web site localhost:8080";
+        QTest::newRow("a name under localhost") << "http://demo.localhost" << by + "demo.localhost"
+                                                << "through the web site demo.localhost";
+        QTest::newRow("a name without a dot") << "http://services:8080" << by + "services:8080"
+                                              << "through the web site services:8080";
+    }
+    void mailAddressesOnlyForAMailDomain()
+    {
+        QFETCH(QString, root);
+        QFETCH(QString, credit);
+        QFETCH(QString, requestsGo);
+        SetSiteHosts(hostsWithService(root));
+        Tabout about;
+        showAndWait(about);
+        QCOMPARE(about.Label5->text(), credit);
+        const QStringList lines = about.Label3->text().split(QStringLiteral("\r\n"));
+        QCOMPARE(lines.size(), 12);
+        QVERIFY2(lines.at(9).startsWith(QStringLiteral("Please send such requests ") + requestsGo + QStringLiteral(" and ")),
+                 qPrintable(lines.at(9)));
+        const bool mailDomain = requestsGo.startsWith(QStringLiteral("by e-mail"));
+        QCOMPARE(about.Label3->text().contains(QLatin1Char('@')), mailDomain);
+    }
+
     // Which clicks switch faces: the background, the picture, the disclaimer, the credit
     // lines and the "credits" spot; the version text and the two other hot spots do not.
     void clicksThatSwitchFaces_data()
