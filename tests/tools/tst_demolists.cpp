@@ -102,6 +102,40 @@ private slots:
             QVERIFY2(QFileInfo(QDir(media()).filePath(clip.first)).isFile(), qPrintable(clip.first));
     }
 
+    // The browse-websites screen's feeds, read by the menu's own reader from the service's
+    // answers to the menu's empty POST: every demo clip is listed, each once, with its
+    // clip and thumbnail on the service, though the menu leaves out a feed's first and last item.
+    void menuListsEveryClipOfEachFeed_data()
+    {
+        QTest::addColumn<QByteArray>("target");
+        QTest::newRow("daily clips") << QByteArray("/rss");
+        QTest::newRow("recently featured") << QByteArray("/rss/global/recently_featured.rss");
+        QTest::newRow("search results")
+            << QByteArray("/rss_feed/rss.xml?type=rss&pp=100&duration_step=0&fields=8&&query=-264677763&sb=7&set=5"
+                          "&sf=0&size_step=0");
+    }
+    void menuListsEveryClipOfEachFeed()
+    {
+        QFETCH(QByteArray, target);
+        const HttpAnswer answer = exchange(service_.port(), "POST", target, {}, {"Content-Length: 0"});
+        QCOMPARE(answer.status, 200);
+        const MenuAnswer read = ReadFeed(QString::fromUtf8(answer.body));
+        QCOMPARE(read.outcome, MenuAnswer::Outcome::Records);
+
+        const QString mediaBase = QStringLiteral("http://127.0.0.1:%1/media/").arg(service_.port());
+        QList<QPair<QString, QString>> listed;
+        for (const MenuRecord &record : read.records) {
+            QVERIFY2(record.filename.startsWith(mediaBase), qPrintable(record.filename));
+            const QString clip = record.filename.mid(mediaBase.size());
+            QCOMPARE(record.picture, mediaBase + QFileInfo(clip).completeBaseName() + QStringLiteral(".jpg"));
+            listed.append({clip, record.title});
+        }
+        QList<QPair<QString, QString>> expected = kDemoClips;
+        std::sort(listed.begin(), listed.end());
+        std::sort(expected.begin(), expected.end());
+        QCOMPARE(listed, expected);
+    }
+
     // A fresh program folder: every demo clip in Local Content, with its thumbnail and the
     // service's title, and one playlist of them in User TV; the menu reads all three.
     void freshFolderGetsTheDemo()
