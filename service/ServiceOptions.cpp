@@ -16,6 +16,9 @@ QString ServiceUsage()
         "  --listen ADDRESS:PORT  where to listen (default 127.0.0.1:8080); port 0 picks a\n"
         "                         free port; the chosen address is printed on standard\n"
         "                         output as one line: listening http://ADDRESS:PORT\n"
+        "  --port-file FILE       ask first for the port FILE names, while it is free (else\n"
+        "                         the --listen port), and keep the port taken there, so\n"
+        "                         that addresses clients saved work after a restart\n"
         "  --public-url URL       the address clients use to reach the service, for the\n"
         "                         media and picture links (default http://ADDRESS:PORT)\n"
         "  --latest-version N     the version number /version.txt answers (default 1700)\n"
@@ -137,7 +140,7 @@ bool ParseServiceOptions(const QStringList &arguments, ServiceOptions &options, 
             continue;
         }
         static const QStringList withValue = {QStringLiteral("--data"), QStringLiteral("--listen"),
-                                              QStringLiteral("--public-url"), QStringLiteral("--latest-version"),
+                                              QStringLiteral("--port-file"), QStringLiteral("--public-url"), QStringLiteral("--latest-version"),
                                               QStringLiteral("--ffmpeg"), QStringLiteral("--login-wait-ms"),
                                               QStringLiteral("--account-wait-max-ms"),
                                               QStringLiteral("--listing-address"), QStringLiteral("--database"),
@@ -157,6 +160,8 @@ bool ParseServiceOptions(const QStringList &arguments, ServiceOptions &options, 
         } else if (a == QLatin1String("--listen")) {
             if (!parseListen(value, options, error))
                 return false;
+        } else if (a == QLatin1String("--port-file")) {
+            options.portFile = value;
         } else if (a == QLatin1String("--public-url")) {
             options.publicUrl = value;
             while (options.publicUrl.endsWith(QLatin1Char('/')))

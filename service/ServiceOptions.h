@@ -22,6 +22,7 @@ struct ServiceOptions
     QHostAddress address = QHostAddress::LocalHost;
     quint16 port = 8080;
     QString dataFolder;
+    QString portFile;         // the port of the last run, asked for first while it is free; the port taken is kept there
     QString publicUrl;        // how clients reach it; by default http://address:port
     int latestVersion = 1700; // the number "/version.txt" answers
     QString ffmpeg = QStringLiteral("ffmpeg");

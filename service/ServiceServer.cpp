@@ -8,6 +8,7 @@
 #include "FileAnswer.h"
 #include "FileStream.h"
 #include "MenuRequest.h"
+#include "PortMemory.h"
 #include "RequestLog.h"
 #include "SitePages.h"
 
@@ -81,7 +82,11 @@ ServiceServer::ServiceServer(const ServiceOptions &options, CatalogueStore &stor
 
 bool ServiceServer::start(QString *error)
 {
-    if (!tcp_->listen(options_.address, options_.port)) {
+    // The last run's port while it is free, so that addresses clients saved keep working.
+    bool listening = false;
+    if (const std::optional<quint16> last = PortMemory::read(options_.portFile); last && *last != options_.port)
+        listening = tcp_->listen(options_.address, *last);
+    if (!listening && !tcp_->listen(options_.address, options_.port)) {
         *error = QStringLiteral("cannot listen on %1:%2: %3")
                      .arg(options_.address.toString())
                      .arg(options_.port)
@@ -97,6 +102,9 @@ bool ServiceServer::start(QString *error)
     } else {
         baseUrl_ = options_.publicUrl;
     }
+    QString why;
+    if (!options_.portFile.isEmpty() && !PortMemory::write(options_.portFile, tcp_->serverPort(), &why))
+        qWarning("vistrella-service: %s", qPrintable(why));
     return true;
 }
 

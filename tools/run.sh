@@ -2,9 +2,16 @@
 # Installs what is missing, builds, starts the demo web service on loopback, points the
 # program folder's settings at it (only the hosts the user has not set), gives a fresh
 # program folder's Local Content and User TV the demo clips, and starts the player. The
-# service stops when the player ends, however it ends. Arguments go to the player unchanged.
+# service stops when the player ends, however it ends. Arguments go to the player unchanged,
+# but for a first --new-version: then the demo service announces a version newer than the
+# player's, and the player's start asks for it, so its new-version notice shows.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+NEW_VERSION=""
+if [ "${1:-}" = "--new-version" ]; then
+  NEW_VERSION=yes
+  shift
+fi
 bash tools/bootstrap.sh
 bash tools/build.sh --target vistrella vistrella-service vistrella-hosts vistrella-demo-lists
 
@@ -15,14 +22,10 @@ SERVICE_OUT="$DATA/service.out"  # the line with the address it listens on
 SERVICE_LOG="$DATA/service.log"  # one line per request
 mkdir -p "$DATA"
 
-service_pid=""
-stop_service() {
-  if [ -n "$service_pid" ]; then
-    kill -TERM "$service_pid" 2>/dev/null || true
-    wait "$service_pid" 2>/dev/null || true
-    service_pid=""
-  fi
-}
+SERVICE_BIN=build/dist/vistrella-service
+# start_service and stop_service: on the port of the last start while it is free.
+source tools/demo/demo-service.sh
+
 # Once the service is gone, the hosts this script wrote are emptied again, so the player
 # started on its own uses its built-in hosts rather than a port nobody listens on.
 pointed=""
@@ -37,30 +40,19 @@ trap finish EXIT
 trap 'finish; trap - INT; kill -INT $$' INT
 trap 'finish; exit 143' TERM HUP
 
-# Starts the service on a free port and sets service_root ("http://127.0.0.1:PORT").
-service_root=""
-start_service() {
-  : >"$SERVICE_OUT"
-  build/dist/vistrella-service --data "$DATA" --listen 127.0.0.1:0 >"$SERVICE_OUT" 2>>"$SERVICE_LOG" &
-  service_pid=$!
-  # The first start makes the demo clips with ffmpeg: that takes a while.
-  local waited=0
-  while [ "$waited" -lt 3000 ]; do
-    service_root=$(sed -n 's|^listening \(http://127\.0\.0\.1:[0-9][0-9]*\)$|\1|p' "$SERVICE_OUT")
-    [ -n "$service_root" ] && return 0
-    kill -0 "$service_pid" 2>/dev/null || break
-    sleep 0.1
-    waited=$((waited + 1))
-  done
-  stop_service
-  return 1
-}
+# The version the service announces with --new-version: above the player's 1700.
+service_arguments=()
+hosts_arguments=()
+if [ -n "$NEW_VERSION" ]; then
+  service_arguments=(--latest-version 1800)
+  hosts_arguments=(--version-check-now)
+fi
 
 echo "Starting the demo service (the first start makes its clips, which takes a moment)..." >&2
-if start_service; then
+if start_service "${service_arguments[@]}"; then
   echo "Demo service at $service_root (its log: $SERVICE_LOG)." >&2
   pointed=yes
-  build/tools/hosts/vistrella-hosts --ini "$INI" --state "$STATE" --root "$service_root" ||
+  build/tools/hosts/vistrella-hosts --ini "$INI" --state "$STATE" --root "$service_root" "${hosts_arguments[@]}" ||
     echo "Could not point $INI at the demo service; the player uses the hosts it has." >&2
   # Only while a list has no entries, and once: what the user deletes stays deleted.
   build/tools/demo/vistrella-demo-lists --program build/dist --state "$STATE" --media "$DATA/media" \

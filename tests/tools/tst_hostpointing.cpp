@@ -191,6 +191,43 @@ private slots:
                  kNew + QStringLiteral("/rss/global/recently_featured.rss"));
     }
 
+    // The run command's --new-version: the program's next start asks the service for its
+    // version (the start that reads iniversion=4 asks; every fifth start otherwise). Only
+    // that key changes; without the flag the count is left alone.
+    void versionCheckAtTheNextStart_data()
+    {
+        QTest::addColumn<QByteArray>("iniBefore");
+        QTest::addColumn<bool>("askNow");
+        QTest::addColumn<QByteArray>("mainAfter");  // the file but its [hosts] section
+        const QByteArray login = "[login]\r\nusername=alice\r\n";
+        QTest::newRow("asked, after two starts")
+            << "[main]\r\niniversion=2\r\nwidth=700\r\n" + login << true
+            << "[main]\r\niniversion=4\r\nwidth=700\r\n" + login;
+        QTest::newRow("asked, first start") << QByteArray() << true << QByteArray("[main]\niniversion=4\n");
+        QTest::newRow("asked, just checked")
+            << "[main]\r\niniversion=0\r\n" + login << true << "[main]\r\niniversion=4\r\n" + login;
+        QTest::newRow("not asked") << "[main]\r\niniversion=2\r\nwidth=700\r\n" + login << false
+                                   << "[main]\r\niniversion=2\r\nwidth=700\r\n" + login;
+    }
+    void versionCheckAtTheNextStart()
+    {
+        QFETCH(QByteArray, iniBefore);
+        QFETCH(bool, askNow);
+        QFETCH(QByteArray, mainAfter);
+        QTemporaryDir folder;
+        const QString ini = folder.filePath(QStringLiteral("vistrella.ini"));
+        if (!iniBefore.isEmpty())
+            QVERIFY(WriteFile(ini, iniBefore));
+        QStringList arguments{"--ini", ini, "--state", folder.filePath(QStringLiteral("state.ini")), "--root", kNew};
+        if (askNow)
+            arguments << "--version-check-now";
+        const Run run = runTool(arguments);
+        QVERIFY2(run.exitCode == 0, run.errors.constData());
+        const QByteArray after = ReadFile(ini);
+        QVERIFY2(after.contains(mainAfter), after.constData());
+        QCOMPARE(TIniFile(ini).ReadString(QStringLiteral("hosts"), QStringLiteral("serviceRoot"), {}), kNew);
+    }
+
     void badUseIsRefused_data()
     {
         QTest::addColumn<QStringList>("arguments");
@@ -198,6 +235,8 @@ private slots:
         QTest::newRow("no root") << QStringList{"--ini", "x.ini", "--state", "s.ini"} << 2;
         QTest::newRow("root and clear") << QStringList{"--ini", "x.ini", "--state", "s.ini", "--root", "http://a", "--clear"} << 2;
         QTest::newRow("not an address") << QStringList{"--ini", "x.ini", "--state", "s.ini", "--root", "127.0.0.1:80"} << 2;
+        QTest::newRow("clear and version check")
+            << QStringList{"--ini", "x.ini", "--state", "s.ini", "--clear", "--version-check-now"} << 2;
         QTest::newRow("unknown") << QStringList{"--ini", "x.ini", "--state", "s.ini", "--root", "http://a", "--force"} << 2;
         QTest::newRow("ini in a missing folder")
             << QStringList{"--ini", "no/such/folder/x.ini", "--state", "s.ini", "--root", "http://a"} << 1;

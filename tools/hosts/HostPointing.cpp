@@ -7,6 +7,8 @@ namespace HostPointing {
 namespace {
 
 const QString kHosts = QStringLiteral("hosts");
+const QString kMain = QStringLiteral("main");
+constexpr int kCountThatAsks = 4;  // the start that reads this count asks for the version
 const QString kWritten = QStringLiteral("written");
 
 // The search feed's query, as the program's built-in address has it.
@@ -78,6 +80,16 @@ Outcome Point(const QString &iniPath, const QString &statePath, const QString &r
     }
     outcome.ok = true;
     return outcome;
+}
+
+bool AskVersionAtNextStart(const QString &iniPath, QString *error)
+{
+    TIniFile ini(iniPath);
+    if (!ini.WriteInteger(kMain, QStringLiteral("iniversion"), kCountThatAsks)) {
+        *error = QStringLiteral("cannot write %1: %2").arg(iniPath, ini.LastError());
+        return false;
+    }
+    return true;
 }
 
 } // namespace HostPointing

@@ -35,4 +35,10 @@ struct Outcome {
 // did not start: the program then uses its built-in hosts).
 Outcome Point(const QString &iniPath, const QString &statePath, const QString &root);
 
+// Makes the program's next start ask the service for its newest version: the start-up
+// check asks only every fifth start, counting in [main] iniversion, so the count is set to
+// where it asks. The rest of the file stays as it was. False with a reason when the file
+// cannot be written.
+bool AskVersionAtNextStart(const QString &iniPath, QString *error);
+
 } // namespace HostPointing

@@ -1,4 +1,4 @@
-// vistrella-hosts --ini FILE --state FILE (--root URL | --clear)
+// vistrella-hosts --ini FILE --state FILE (--root URL [--version-check-now] | --clear)
 #include "HostPointing.h"
 
 #include <QCoreApplication>
@@ -10,11 +10,14 @@
 namespace {
 
 constexpr const char *kUsage =
-    "usage: vistrella-hosts --ini FILE --state FILE (--root URL | --clear)\n"
+    "usage: vistrella-hosts --ini FILE --state FILE (--root URL [--version-check-now] | --clear)\n"
     "  Points the [hosts] section of the settings file FILE at the service at URL\n"
     "  (for example http://127.0.0.1:8080), leaving every key the user set alone.\n"
     "  --state FILE  remembers what was written, so the next run may update it\n"
-    "  --clear       empties the keys this tool wrote (the program's built-in hosts apply)\n";
+    "  --clear       empties the keys this tool wrote (the program's built-in hosts apply)\n"
+    "  --version-check-now\n"
+    "                the program's next start asks the service for its newest version\n"
+    "                (otherwise it asks every fifth start)\n";
 
 } // namespace
 
@@ -24,6 +27,7 @@ int main(int argc, char **argv)
     QTextStream err(stderr);
     QString ini, state, root;
     bool clear = false;
+    bool versionCheck = false;
     const QStringList args = app.arguments().mid(1);
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString &a = args.at(i);
@@ -36,6 +40,8 @@ int main(int argc, char **argv)
             root = args.at(++i);
         } else if (a == QLatin1String("--clear")) {
             clear = true;
+        } else if (a == QLatin1String("--version-check-now")) {
+            versionCheck = true;
         } else if (a == QLatin1String("--help")) {
             QTextStream(stdout) << kUsage;
             return 0;
@@ -46,7 +52,7 @@ int main(int argc, char **argv)
     }
     while (root.endsWith(QLatin1Char('/')))
         root.chop(1);
-    if (ini.isEmpty() || state.isEmpty() || root.isEmpty() == !clear) {
+    if (ini.isEmpty() || state.isEmpty() || root.isEmpty() == !clear || (clear && versionCheck)) {
         err << kUsage;
         return 2;
     }
@@ -61,6 +67,11 @@ int main(int argc, char **argv)
         err << "vistrella-hosts: [hosts] " << key << " follows your own settings in " << ini << "; left as it is\n";
     if (!outcome.ok) {
         err << "vistrella-hosts: " << outcome.error << "\n";
+        return 1;
+    }
+    QString error;
+    if (versionCheck && !HostPointing::AskVersionAtNextStart(ini, &error)) {
+        err << "vistrella-hosts: " << error << "\n";
         return 1;
     }
     return 0;
