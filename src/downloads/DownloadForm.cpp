@@ -92,7 +92,9 @@ TdldForm::TdldForm(DownloadProgress::Clock clock, QWidget *parent)
     time = new QLabel(this);
     time->setObjectName(QStringLiteral("time"));
     styleText(time, Qt::AlignCenter);
-    time->setGeometry(253, 26, 78, 13);
+    // All the room between the bar and the cancel button: a speed of five or six digits
+    // and "100 %" are shown whole.
+    time->setGeometry(241, 26, 104, 13);
 
     closebutton = strip(this, QStringLiteral("closepan"), QStringLiteral("closebutton"), kCloseStrip,
                         kCloseStripSize, QPoint(387, 3));

@@ -204,7 +204,7 @@ private slots:
 
         QTest::newRow("Image1") << "Image1" << "dldForm" << QRect(0, 0, 400, 50);
         QTest::newRow("caption") << "caption" << "dldForm" << QRect(4, 1, 377, 13);
-        QTest::newRow("time") << "time" << "dldForm" << QRect(253, 26, 78, 13);
+        QTest::newRow("time") << "time" << "dldForm" << QRect(241, 26, 104, 13);
         QTest::newRow("closepan") << "closepan" << "dldForm" << QRect(387, 3, 11, 10);
         QTest::newRow("closebutton") << "closebutton" << "closepan" << QRect(0, 0, 33, 10);
         QTest::newRow("Panel1") << "Panel1" << "dldForm" << QRect(346, 22, 46, 21);
@@ -322,6 +322,39 @@ private slots:
         form.IdHTTP1Work(4096);
         QCOMPARE(time->text(), QStringLiteral("2 KB/s 0 %"));
         QCOMPARE(pbarfull->width(), 0);
+    }
+
+    void fastSpeedShownWhole_data()
+    {
+        QTest::addColumn<qint64>("bytesPerSecond");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("12 MB/s") << qint64(12943360) << "12640 KB/s 100 %";
+        QTest::newRow("100 MB/s") << qint64(104857600) << "102400 KB/s 100 %";
+        QTest::newRow("950 MB/s") << qint64(996147200) << "972800 KB/s 100 %";
+    }
+
+    // The speed and percentage fit their label whole, in the room between the bar and the
+    // cancel button.
+    void fastSpeedShownWhole()
+    {
+        QFETCH(qint64, bytesPerSecond);
+        QFETCH(QString, text);
+        ManualClock clock;
+        TdldForm form(clock.clock());
+        form.ShowForDownload(QStringLiteral("Fast"));
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        auto *time = child<QLabel>(form, "time");
+        form.IdHTTP1WorkBegin(bytesPerSecond * 2);
+        clock.nowMs += 2000;
+        form.IdHTTP1Work(bytesPerSecond * 2);
+        QCOMPARE(time->text(), text);
+        QVERIFY2(time->fontMetrics().horizontalAdvance(text) <= time->contentsRect().width(),
+                 qPrintable(QStringLiteral("%1 px for %2 px").arg(time->fontMetrics().horizontalAdvance(text))
+                                .arg(time->contentsRect().width())));
+        // Beside the bar and the cancel button, not over them.
+        QVERIFY(!time->geometry().intersects(child<QWidget>(form, "Panel3")->geometry()));
+        QVERIFY(!time->geometry().intersects(child<QWidget>(form, "Panel1")->geometry()));
+        QVERIFY(form.rect().contains(time->geometry()));
     }
 
     // A title from the web that looks like markup is shown as written, not laid out.
