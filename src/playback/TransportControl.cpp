@@ -33,15 +33,82 @@ void TransportControl::ShowPlaySymbol(bool pauseSymbol)
     w_.fsplay->setPixmap(strip);
 }
 
+bool TransportControl::playerIdle() const
+{
+    if (!hooks_.nothingLoaded || !hooks_.nothingLoaded())
+        return false;
+    // An engine run that is not on its way out still holds its item.
+    const Core *c = Core::instance();
+    return !(c && c->EngineRunning() && c->engineState != esClosing);
+}
+
+void TransportControl::ItemStarting(std::function<void()> playAgain)
+{
+    playAgain_ = std::move(playAgain);
+    // The new item's player fills the box; nothing of the last item (its "Error!" and
+    // the pointer and tip that go with it) or of a download stays meanwhile.
+    downloadStatus_.clear();
+    w_.time->clear();
+    w_.time2->clear();
+    w_.time->setToolTip(QString());
+    w_.time->setCursor(Qt::ArrowCursor);
+}
+
+void TransportControl::ShowStatus(const QString &text)
+{
+    // The fullscreen bar's box always says what the control bar's says.
+    w_.time->setText(text);
+    w_.time2->setText(text);
+}
+
+bool TransportControl::showsDownloadStatus() const
+{
+    return !downloadStatus_.isEmpty() && w_.time->text() == downloadStatus_;
+}
+
+void TransportControl::ShowDownloadStatus(const QString &text)
+{
+    // While a player holds an item the box is its own: its state, its position.
+    if (!playerIdle())
+        return;
+    if (!showsDownloadStatus()) {
+        coveredText_ = w_.time->text();
+        coveredToolTip_ = w_.time->toolTip();
+        coveredCursor_ = w_.time->cursor().shape();
+    }
+    downloadStatus_ = text;
+    w_.time->setText(text);
+    w_.time->setToolTip(QString());
+    w_.time->setCursor(Qt::ArrowCursor);
+}
+
+void TransportControl::TakeBackDownloadStatus()
+{
+    if (showsDownloadStatus()) {
+        w_.time->setText(coveredText_);
+        w_.time->setToolTip(coveredToolTip_);
+        w_.time->setCursor(coveredCursor_);
+    }
+    downloadStatus_.clear();
+}
+
 void TransportControl::Button1Click()
 {
+    // After a stop, or once an item has ended, Play starts the last item again from its
+    // start, by the road it came (engine or player scene, its address resolved anew).
+    if (playerIdle()) {
+        // A copy: starting the item hands ItemStarting a new one while this one runs.
+        if (const std::function<void()> again = playAgain_)
+            again();
+        return;
+    }
     // The player scene, while it has a video: there is nothing to pause otherwise, and a
     // toggle then would start the next video the wrong way round.
     if (hooks_.flashVideoPlays()) {
         flashPaused_ = !flashPaused_;
         ShowPlaySymbol(!flashPaused_);
         scene_.setVariable(QStringLiteral("cmdPause"), kOne);
-        w_.time->setText(flashPaused_ ? QStringLiteral("Paused...") : QStringLiteral("Playing..."));
+        ShowStatus(flashPaused_ ? QStringLiteral("Paused...") : QStringLiteral("Playing..."));
     }
     Core *c = Core::instance();
     if (!c)
@@ -51,17 +118,18 @@ void TransportControl::Button1Click()
         hooks_.resumeIfPaused();
         ShowPlaySymbol(true);
         c->engineState = esPlaying;
-        w_.time->setText(QStringLiteral("Playing"));
+        ShowStatus(QStringLiteral("Playing"));
     } else if (c->engineState == esPlaying) {
         hooks_.sendToEngine(QStringLiteral("pause"));
         c->engineState = esPaused;
-        w_.time->setText(QStringLiteral("Paused"));
+        ShowStatus(QStringLiteral("Paused"));
         ShowPlaySymbol(false);
     }
 }
 
 void TransportControl::Button2Click()
 {
+    TakeBackDownloadStatus();
     w_.swfNotice->hide();
     w_.time->setToolTip(QString());
     w_.Player->show();
@@ -76,8 +144,7 @@ void TransportControl::Button2Click()
         w_.flvplayer->hide();
         scene_.setVariable(QStringLiteral("cmdStop"), kOne);
         hooks_.placeVolumeAndClose();
-        w_.time->setText(QStringLiteral("Stopped"));
-        w_.time2->setText(QStringLiteral("Stopped"));
+        ShowStatus(QStringLiteral("Stopped"));
         hooks_.requestLayout();
     }
     hooks_.markStopped();
@@ -102,9 +169,7 @@ void TransportControl::FlashVideoFailed(const QString &reason)
     hooks_.log(QStringLiteral("The video could not be played: ") + reason);
     // Back to the menu, as after an engine error, and the failure stays in the status.
     Button2Click();
-    const QString text = EngineStateText(esError);
-    w_.time->setText(text);
-    w_.time2->setText(text);
+    ShowStatus(EngineStateText(esError));
     w_.time->setToolTip(reason);
     // The same notice as for an item the engine could not play.
     w_.playbackNotice->ShowNotice(QStringLiteral("The video could not be played: %1.").arg(reason));

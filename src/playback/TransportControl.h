@@ -34,6 +34,9 @@ struct TransportWidgets {
 // What play, pause and stop need from the rest of the window.
 struct TransportHooks {
     std::function<bool()> flashVideoPlays;          // the player scene has the video
+    // No player holds an item: none was chosen yet, or the last one was stopped or ended
+    // (the engine may still be closing).
+    std::function<bool()> nothingLoaded;
     std::function<void()> markStopped;              // nothing plays any more
     std::function<bool()> fullscreen;
     std::function<void(bool)> setFullscreen;
@@ -64,12 +67,28 @@ public:
     // The player scene could not load or play its video: back to the menu, with the error.
     void FlashVideoFailed(const QString &reason);
 
+    // An item starts to play, by whatever road: Play starts it again after a stop, and the
+    // status box belongs to it from now on (what it showed of the last item goes).
+    void ItemStarting(std::function<void()> playAgain);
+    // A status text of the download client. The status box shows the player's own state:
+    // the text shows there only while no player holds an item, and the player's text comes
+    // back as soon as the player moves on.
+    void ShowDownloadStatus(const QString &text);
+
     // Whether the player scene's video is paused by the user.
     bool flashPaused() const { return flashPaused_; }
     // A new video plays, or the window starts: nothing is paused.
     void Reset() { flashPaused_ = false; }
 
 private:
+    // Neither player holds an item, so Play has nothing to pause or resume.
+    bool playerIdle() const;
+    bool showsDownloadStatus() const;
+    // The state text in both status boxes.
+    void ShowStatus(const QString &text);
+    // The status box goes back to what the player showed before a download's text.
+    void TakeBackDownloadStatus();
+
     TransportWidgets w_;
     PlayerSceneLink scene_;
     VideoMenuControl &videoMenu_;
@@ -78,4 +97,10 @@ private:
     QPixmap playStrip_;
     QPixmap pauseStrip_;
     bool flashPaused_ = false;
+    std::function<void()> playAgain_;   // the item that started last
+    // A download's text in the status box, and the player's text it covers.
+    QString downloadStatus_;
+    QString coveredText_;
+    QString coveredToolTip_;
+    Qt::CursorShape coveredCursor_ = Qt::ArrowCursor;
 };

@@ -40,10 +40,20 @@ void VolumeControl::SetVolume(int level)
         c->SetEngineVolume(level);
 }
 
-void VolumeControl::Reset()
+int VolumeControl::KnobTopFor(int level)
 {
-    level_ = 100;
+    // LevelAt backwards: below 90 the level falls by 2 per pixel from 90 at the top.
+    if (level >= 90)
+        return kKnobHeight / 2;
+    const int centre = (90 - qMax(level, 0)) / 2;
+    return centre - kKnobHeight / 2;
+}
+
+void VolumeControl::Reset(int level)
+{
+    level_ = qBound(0, level, 100);
     dragging_ = false;
+    DrawVolumeKnob(KnobTopFor(level_));
 }
 
 void VolumeControl::volumebuttonClick()

@@ -43,13 +43,17 @@ public:
     // Both sliders: the empty track with the knob's top at `top`.
     void DrawVolumeKnob(int top);
 
-    // A new start of the window: full volume, no drag under way (the knob stays).
-    void Reset();
+    // A new start of the window at the level kept from the last run (limited to 0..100),
+    // no drag under way; both sliders show it.
+    void Reset(int level);
     bool dragging() const { return dragging_; }
 
     // The volume level of a knob whose centre is at height y on the slider: 100 at the
     // top, falling by 2 per pixel, never below 0.
     static int LevelAt(int y);
+    // The knob's top for a level, where releasing the knob sets that level (at the top
+    // for full volume, as at start).
+    static int KnobTopFor(int level);
 
 private:
     VolumeWidgets w_;

@@ -40,14 +40,17 @@ void TMainForm::BuildRouter()
 }
 
 MediaKind TMainForm::mediaKind() const { return router_->mediaKind(); }
-// Whatever starts to play, the status timer starts with it.
+// Whatever starts to play, the status timer starts with it, and Play after a stop starts it
+// again.
 void TMainForm::PlayMedia(const QString &address)
 {
+    transport_->ItemStarting([this, address] { PlayMedia(address); });
     router_->PlayMedia(address);
     WakeStatusTimer();
 }
 void TMainForm::PlayOnEngine(const QString &address)
 {
+    transport_->ItemStarting([this, address] { PlayOnEngine(address); });
     router_->PlayOnEngine(address);
     WakeStatusTimer();
 }
@@ -58,15 +61,21 @@ void TMainForm::StartEngineRun(const QString &address)
 }
 void TMainForm::PlayDownloaded(const QString &address)
 {
+    transport_->ItemStarting([this, address] { PlayDownloaded(address); });
     router_->PlayDownloaded(address);
     WakeStatusTimer();
 }
 void TMainForm::playFlv(QString address)
 {
+    transport_->ItemStarting([this, address] { playFlv(address); });
     router_->playFlv(std::move(address));
     WakeStatusTimer();
 }
-void TMainForm::playSwf(const QString &address) { router_->playSwf(address); }
+void TMainForm::playSwf(const QString &address)
+{
+    transport_->ItemStarting([this, address] { playSwf(address); });
+    router_->playSwf(address);
+}
 QString TMainForm::FetchPage(const QString &url) { return router_->FetchPage(url); }
 SiteRequests TMainForm::SiteRequestsOfWindow() { return router_->Requests(); }
 void TMainForm::IdHTTP2Redirect(const QString &destination) { router_->QueueRedirect(destination); }
@@ -85,10 +94,7 @@ DownloadSession &TMainForm::downloads()
     if (!downloads_) {
         DownloadSession::Hooks hooks;
         hooks.downloadFolder = [this] { return DownloadFolder; };
-        hooks.showStatus = [this](const QString &text) {
-            if (time)
-                time->setText(text);
-        };
+        hooks.showStatus = [this](const QString &text) { transportControl().ShowDownloadStatus(text); };
         downloads_ = std::make_unique<DownloadSession>(Forms().dldForm, std::move(hooks));
     }
     return *downloads_;

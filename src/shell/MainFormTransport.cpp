@@ -39,6 +39,10 @@ void TMainForm::BuildTransport()
 
     TransportHooks transportHooks;
     transportHooks.flashVideoPlays = flashVideoPlays;
+    transportHooks.nothingLoaded = [this] {
+        const MediaKind kind = mediaKind();
+        return kind == MediaKind::None || kind == MediaKind::Stop;
+    };
     transportHooks.markStopped = [this] { router().SetMediaKind(MediaKind::Stop); };
     transportHooks.fullscreen = [this] { return fullscreenControl().isOn(); };
     transportHooks.setFullscreen = [this](bool on) { SetFullscreen(on); };

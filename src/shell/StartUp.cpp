@@ -169,7 +169,7 @@ void TMainForm::FormShow()
     reportWriteFailure(BuildPlaylistIndex(data));
     if (core())
         core()->PrepareEngine();
-    volume_->Reset();
+    volume_->Reset(settings->ReadInteger(kMain, QStringLiteral("volume"), 100));
     transport_->Reset();
     seekBars_->Reset();
     ArrangeSkin();
@@ -293,7 +293,8 @@ void TMainForm::SaveSettings()
                     && ini.WriteInteger(kMain, QStringLiteral("brightness"), brightnessCopy)
                     && ini.WriteInteger(kMain, QStringLiteral("contrast"), contrastCopy)
                     && ini.WriteInteger(kMain, QStringLiteral("saturation"), saturationCopy)
-                    && ini.WriteBool(kMain, QStringLiteral("aot"), AlwayOnTop1->isChecked());
+                    && ini.WriteBool(kMain, QStringLiteral("aot"), AlwayOnTop1->isChecked())
+                    && ini.WriteInteger(kMain, QStringLiteral("volume"), volume_->level());
     if (!saved)
         Dialogs::Notice(nullptr, WriteFailureMessage);
 }
