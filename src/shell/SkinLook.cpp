@@ -44,6 +44,9 @@ QPalette skinPalette()
     p.setColor(QPalette::Shadow, Qt::black);
     for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
         p.setColor(QPalette::Disabled, role, kDimText);
+    // A disabled field is no darker than the window around it, so it does not read as one
+    // to type in.
+    p.setColor(QPalette::Disabled, QPalette::Base, kWindow);
     p.setColor(QPalette::Disabled, QPalette::Button, kWindow);
     p.setColor(QPalette::Disabled, QPalette::Highlight, kLine);
     return p;

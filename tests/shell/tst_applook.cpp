@@ -1,10 +1,13 @@
 // One look across the program: every window, popup menu and message box is drawn in the
 // skin's dark colours, and every window has a title in words.
 #include <QApplication>
+#include <QCheckBox>
 #include <QImage>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -107,6 +110,56 @@ private slots:
         const double lightness = meanLightness(menu);
         QVERIFY2(lightness >= 0 && lightness < 0.3, qPrintable(QString::number(lightness)));
         menu->hide();
+    }
+
+    // A disabled control reads as disabled: its text dims, and a field takes the colour of
+    // the window around it instead of the darker ground of one to type in.
+    void disabledControlsLookDisabled_data()
+    {
+        QTest::addColumn<QString>("which");
+        QTest::newRow("text field") << QStringLiteral("field");
+        QTest::newRow("check box") << QStringLiteral("check box");
+        QTest::newRow("button") << QStringLiteral("button");
+    }
+
+    void disabledControlsLookDisabled()
+    {
+        QFETCH(QString, which);
+        ProgramFixture program;
+        Twizzard *wizard = Forms().wizzard;
+        QWidget *control = which == QLatin1String("field")       ? static_cast<QWidget *>(wizard->Edit1)
+                         : which == QLatin1String("check box")   ? static_cast<QWidget *>(wizard->CheckBox1)
+                                                                 : static_cast<QWidget *>(wizard->Button7);
+        wizard->Edit1->setText(QStringLiteral("Jo Doe"));
+        wizard->show();
+        QVERIFY(QTest::qWaitForWindowExposed(wizard, kLong));
+
+        control->setEnabled(true);
+        const QImage enabled = control->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        control->setEnabled(false);
+        const QImage disabled = control->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        control->setEnabled(true);
+        wizard->hide();
+        QVERIFY(!enabled.isNull() && !disabled.isNull());
+
+        // The text: its brightest pixels are far dimmer.
+        const auto brightest = [](const QImage &image) {
+            double most = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    most = qMax(most, QColor(image.pixel(x, y)).lightnessF());
+            return most;
+        };
+        QVERIFY2(brightest(disabled) < brightest(enabled) - 0.3,
+                 qPrintable(QStringLiteral("%1 -> %2").arg(brightest(enabled)).arg(brightest(disabled))));
+
+        if (which == QLatin1String("field")) {
+            // Inside the frame, right of the text: the field's ground.
+            const QPoint ground(enabled.width() - 6, enabled.height() / 2);
+            const QColor window = wizard->palette().color(QPalette::Active, QPalette::Window);
+            QVERIFY(QColor(enabled.pixel(ground)) != window);
+            QCOMPARE(QColor(disabled.pixel(ground)), window);
+        }
     }
 
     void messageBoxesWearTheSkin()
