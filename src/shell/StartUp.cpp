@@ -21,12 +21,14 @@
 #include "platform/ProgramFolder.h"
 #include "platform/TextWipe.h"
 #include "wizard/WizardForm.h"
+#include "wizard/WizardListReading.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -65,6 +67,27 @@ QString absolutePlaylistPath(const QString &argument)
     if (scheme.match(argument).hasMatch())
         return argument;
     return QDir::cleanPath(QDir::current().absoluteFilePath(argument));
+}
+
+// Why a command-line argument cannot be offered for User TV (empty when it can): only a
+// playlist file this program can read, or the address of an online list, is offered.
+QString playlistArgumentRefusal(const QString &argument)
+{
+    if (!IsLocalListPath(argument))
+        return QString();
+    const QFileInfo file(argument);
+    QString why;
+    if (!file.exists())
+        why = QStringLiteral("there is no such file");
+    else if (file.isDir())
+        why = QStringLiteral("it is a folder, not a playlist file");
+    else if (!file.isFile())
+        why = QStringLiteral("it is not a playlist file");
+    else if (!file.isReadable())
+        why = QStringLiteral("the file cannot be read");
+    else
+        return QString();
+    return QStringLiteral("Vistrella cannot add %1 to User TV: %2.").arg(QDir::toNativeSeparators(argument), why);
 }
 
 // The answer of the version service: a whole decimal number and nothing else.
@@ -185,9 +208,14 @@ void TMainForm::FormShow()
         // catalogue entry still names the file when the menu opens it later.
         const QString argument = absolutePlaylistPath(commandLineArgument);
         QTimer::singleShot(0, this, [this, argument] {
+            const QString refusal = playlistArgumentRefusal(argument);
+            if (!refusal.isEmpty()) {
+                Dialogs::Notice(this, refusal);
+                return;
+            }
             const Dialogs::Answer answer = Dialogs::Ask(
-                this, {QStringLiteral("Would you like to add this list to user tv?"), QStringLiteral("Question"),
-                       Dialogs::Buttons::YesNo, Dialogs::Icon::Question});
+                this, {QStringLiteral("Would you like to add this list to user tv?\n%1").arg(argument),
+                       QStringLiteral("Question"), Dialogs::Buttons::YesNo, Dialogs::Icon::Question});
             if (answer == Dialogs::Answer::Yes && Forms().wizzard)
                 Forms().wizzard->addPlaylistEntry(argument, false);
         });

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QScopeGuard>
@@ -326,7 +327,8 @@ private slots:
         QVERIFY(WriteFile(playlist, "keep me"));
         BoxRecorder boxes({static_cast<Dialogs::Answer>(answer)});
         ProgramFixture program({true, folder.path(), playlist});
-        QTRY_COMPARE(boxes.texts, QStringList{QStringLiteral("Would you like to add this list to user tv?")});
+        // The question names the file.
+        QTRY_COMPARE(boxes.texts, QStringList{QStringLiteral("Would you like to add this list to user tv?\n") + playlist});
         QCOMPARE(boxes.captions, QStringList{QStringLiteral("Question")});
         const QByteArray catalogue = ReadFile(folder.path() + QStringLiteral("/data/usertv.xml"));
         if (static_cast<Dialogs::Answer>(answer) == Dialogs::Answer::Yes) {
@@ -352,13 +354,50 @@ private slots:
 
         BoxRecorder boxes({Dialogs::Answer::Yes});
         ProgramFixture program({true, folder.path(), QStringLiteral("../lists/./My List.vsl")});
-        QTRY_COMPARE(boxes.texts, QStringList{QStringLiteral("Would you like to add this list to user tv?")});
+        QTRY_COMPARE(boxes.texts, QStringList{QStringLiteral("Would you like to add this list to user tv?\n") + playlist});
         QVERIFY(QDir::setCurrent(before));
 
         const QByteArray catalogue = ReadFile(folder.path() + QStringLiteral("/data/usertv.xml"));
         QVERIFY2(catalogue.contains(("    <filename>" + playlist + "</filename>\r\n").toUtf8()), catalogue.constData());
         QVERIFY(catalogue.contains("<title>My List</title>"));
         QCOMPARE(ReadFile(playlist), QByteArray("keep me"));
+    }
+
+    // A path that is no readable file is refused at start, naming it and saying why;
+    // nothing is offered and the catalogue stays empty.
+    void aPathThatIsNoReadableFileIsRefused_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("a folder") << "folder" << "it is a folder, not a playlist file";
+        QTest::newRow("missing") << "missing" << "there is no such file";
+        QTest::newRow("no read permission") << "unreadable" << "the file cannot be read";
+    }
+
+    void aPathThatIsNoReadableFileIsRefused()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, why);
+        QTemporaryDir folder;
+        const QString path = folder.path() + QStringLiteral("/lists/My List.vsl");
+        if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(path));
+        } else if (kind == QLatin1String("unreadable")) {
+            QVERIFY(WriteFile(path, "keep me"));
+            QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
+            if (QFileInfo(path).isReadable())
+                QSKIP("this user reads files without read permission (root)");
+        }
+        const auto restorePermissions = qScopeGuard([path] {
+            QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        });
+        BoxRecorder boxes({Dialogs::Answer::Yes});
+        ProgramFixture program({true, folder.path(), path});
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.texts.size(), 1, kStart);
+        QCOMPARE(boxes.texts.constFirst(), QStringLiteral("Vistrella cannot add %1 to User TV: %2.").arg(path, why));
+        QCOMPARE(ReadFile(folder.path() + QStringLiteral("/data/usertv.xml")),
+                 QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<playlists>\r\n</playlists>\r\n"));
+        QVERIFY(program.main()->isVisible());
     }
 
     // On a full disk (here: a file size limit below the settings file's size) no write may
