@@ -13,7 +13,7 @@ enum class Kind { Folder, OpenFile, SaveFile };
 struct Request {
     Kind kind = Kind::Folder;
     QString title;
-    QString startFolder;  // empty: wherever the dialog opens by itself
+    QString startFolder;  // the folder the dialog opens on (FolderToOpenOn)
     QString filter;       // OpenFile and SaveFile, in Qt's syntax
     QString defaultSuffix; // SaveFile: added to a name typed without an extension ("vsl")
 };
@@ -25,20 +25,28 @@ void SetHandlerForTesting(Handler handler);
 
 // Turns a filter of the form "Description|*.a;*.b|Other|*.c" into Qt's
 // "Description (*.a *.b);;Other (*.c)". A description without patterns matches all files.
+// A description that already ends in its patterns in brackets ("Playlist (*.vsl)") has
+// them replaced, so each pattern is shown once.
 QString QtFilter(const QString &pipeFilter);
+
+// The folder a dialog asked to start in `startFolder` opens on: that folder, else the
+// nearest folder above it that exists, else the program's data folder. Never the working
+// folder, which is wherever the program happened to be started from.
+QString FolderToOpenOn(const QString &startFolder);
 
 // Asks for an existing file to open; `pipeFilter` as QtFilter takes it. Returns the full
 // path, or an empty text when the user cancels.
-QString ChooseFileToOpen(QWidget *parent, const QString &title, const QString &pipeFilter);
+QString ChooseFileToOpen(QWidget *parent, const QString &title, const QString &pipeFilter,
+                         const QString &startFolder = QString());
 
 // Asks for a file to save to; a name typed without an extension gets defaultSuffix. The
 // dialog asks before an existing file is chosen. Returns the full path, or an empty text
 // when the user cancels.
 QString ChooseFileToSave(QWidget *parent, const QString &title, const QString &pipeFilter,
-                         const QString &defaultSuffix);
+                         const QString &defaultSuffix, const QString &startFolder = QString());
 
 } // namespace FolderDialogs
 
-// Asks for a folder (only real file-system folders), opening on `startFolder` when one is
-// given. Returns the folder's path, or an empty text when the user cancels.
+// Asks for a folder (only real file-system folders), opening on FolderToOpenOn(startFolder).
+// Returns the folder's path, or an empty text when the user cancels.
 QString BrowseForFolder(const QString &title, const QString &startFolder, QWidget *parent = nullptr);

@@ -401,7 +401,7 @@ void TOptionsFrm::TreeView1Change(QTreeWidgetItem *node)
 
 void TOptionsFrm::SpeedButton1Click()
 {
-    const QString folder = BrowseForFolder(QStringLiteral("Choose download path"), QString(), this);
+    const QString folder = BrowseForFolder(QStringLiteral("Choose download path"), Edit1->text(), this);
     if (folder.isEmpty())
         return;
     Edit1->setText(folder);

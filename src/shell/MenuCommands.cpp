@@ -124,8 +124,9 @@ void TMainForm::PlayerFSCommand(const QString &command, const QString &argument)
 
 void TMainForm::AddLocalFile()
 {
-    const QString chosen =
-        FolderDialogs::ChooseFileToOpen(this, QStringLiteral("Add a Video to Local Content"), localVideoFilter());
+    // Opens on the download folder, where the program keeps videos, not the working folder.
+    const QString chosen = FolderDialogs::ChooseFileToOpen(this, QStringLiteral("Add a Video to Local Content"),
+                                                           localVideoFilter(), DownloadFolder);
     if (chosen.isEmpty())
         return;
     QString path = chosen;

@@ -111,7 +111,11 @@ void Twizzard::Button6Click()
 {
     // Only the user name goes along: the address stays in the browser's history, and the
     // password is typed on the page itself.
-    openInBrowser(serviceRoot() + QStringLiteral("/account.php?user=") + encodeQueryValue(Edit1->text()));
+    const QString address = serviceRoot() + QStringLiteral("/account.php?user=") + encodeQueryValue(Edit1->text());
+    if (!openInBrowser(address))
+        Dialogs::Notice(this, QStringLiteral("Vistrella could not start a web browser. To create an account, open "
+                                             "this address in your web browser:\n%1")
+                                  .arg(address));
 }
 
 void Twizzard::Button8Click()

@@ -3,15 +3,19 @@
 #include "platform/Dialogs.h"
 #include "platform/FolderDialogs.h"
 #include "platform/ProgramError.h"
+#include "platform/ProgramFolder.h"
 #include "wizard/WizardListReading.h"
 
+#include <QDir>
 #include <QEvent>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QUrl>
 
 // The catalogue of the user's playlists and the items of the current playlist.
 
@@ -22,6 +26,25 @@ const QString kPlaylistRoot = QStringLiteral("playlist");
 
 const QString kChangedElsewhere = QStringLiteral(
     "The list was changed outside the wizard; it has been read again. Nothing was changed.");
+
+// Why the fetch of address failed, in a few words: "HTTP 404 (Not Found)" for an error
+// status, else the failure's own text without the address it may begin with.
+QString fetchFailureReason(const ProgramError &error, const QString &address)
+{
+    const auto *status = dynamic_cast<const HttpStatusError *>(&error);
+    if (!status) {
+        for (const QString &form : {address, QUrl(address).toDisplayString()}) {
+            if (error.message().startsWith(form + QStringLiteral(": ")))
+                return error.message().mid(form.size() + 2);
+        }
+        return error.message();
+    }
+    // The message is the status line ("HTTP/1.1 404 Not Found"): its reason in brackets.
+    static const QRegularExpression statusLine(QStringLiteral("\\AHTTP/\\S+\\s+\\d+\\s*(.*)\\z"));
+    const QString reason = statusLine.match(error.message()).captured(1).trimmed();
+    const QString code = QStringLiteral("HTTP %1").arg(status->status());
+    return reason.isEmpty() ? code : code + QStringLiteral(" (") + reason + QLatin1Char(')');
+}
 
 } // namespace
 
@@ -169,18 +192,28 @@ void Twizzard::addPlaylistEntry(const QString &path, bool createEmpty)
     loadPlaylists();
 }
 
+// Playlist files are chosen in the program's playlist folder (made when missing, as start-up
+// does), whatever folder the program was started from.
+QString Twizzard::playlistFolder() const
+{
+    const QString folder = DataFolder() + QStringLiteral("playlists");
+    QDir().mkpath(folder);
+    return folder;
+}
+
 void Twizzard::SpeedButton1Click()
 {
     const QString path = FolderDialogs::ChooseFileToSave(
         this, QStringLiteral("Save Playlist As.."), QStringLiteral("Vistrella Playlist File (*.vsl)|*.vsl"),
-        QStringLiteral("vsl"));
+        QStringLiteral("vsl"), playlistFolder());
     if (!path.isEmpty())
         addPlaylistEntry(path, true);
 }
 
 void Twizzard::SpeedButton6Click()
 {
-    const QString path = FolderDialogs::ChooseFileToOpen(this, QString(), QStringLiteral("Vistrella Playlist (*.vsl)|*.vsl"));
+    const QString path = FolderDialogs::ChooseFileToOpen(
+        this, QStringLiteral("Add a Playlist"), QStringLiteral("Vistrella Playlist (*.vsl)|*.vsl"), playlistFolder());
     if (!path.isEmpty())
         addPlaylistEntry(path, false);
 }
@@ -213,8 +246,20 @@ void Twizzard::Button3Click()
 void Twizzard::SpeedButton2Click()
 {
     const int k = selectedRow(playlists);
-    if (k >= 0)
+    if (k < 0)
+        return;
+    // Asked as the menu's trash button asks, naming the entry and saying what stays.
+    const QString title = k < playlists->count() ? playlists->item(k)->text() : QString();
+    const QString question = title.isEmpty() ? QStringLiteral("Remove this playlist from User TV?")
+                                              : QStringLiteral("Remove the playlist \"%1\" from User TV?").arg(title);
+    if (confirmRemoval(question + QStringLiteral("\nThe playlist itself is not deleted.")))
         deletePlaylistEntry(k);
+}
+
+bool Twizzard::confirmRemoval(const QString &question)
+{
+    return Dialogs::Ask(this, {question, QStringLiteral("Caution"), Dialogs::Buttons::OkCancel, Dialogs::Icon::Warning})
+           == Dialogs::Answer::Ok;
 }
 
 void Twizzard::deletePlaylistEntry(int k)
@@ -260,7 +305,7 @@ void Twizzard::loadItems(const QString &path)
     WizardList list;
     if (!IsLocalListPath(path)) {
         // An online playlist is read as fetched and can be looked at, not changed.
-        list = ReadWizardList(fetchPage(path), kPlaylistRoot);
+        list = ReadWizardList(fetchOnlineList(path), kPlaylistRoot);
         onlineList = true;
         SpeedButton4->setEnabled(false);
         SpeedButton3->setEnabled(false);
@@ -272,6 +317,19 @@ void Twizzard::loadItems(const QString &path)
         list = ReadWizardListFile(path, kPlaylistRoot);
     }
     showItems(list.entries);
+}
+
+QString Twizzard::fetchOnlineList(const QString &address)
+{
+    try {
+        return fetchPage(address);
+    } catch (const ProgramError &error) {
+        // Which list, by the title the user gave it, and why, in a few words.
+        const qsizetype row = playlistPaths.indexOf(address);
+        const QString title = row >= 0 && row < playlists->count() ? playlists->item(int(row))->text() : address;
+        throw ProgramError(QStringLiteral("The online list \"%1\" could not be fetched: %2\n%3")
+                               .arg(title, fetchFailureReason(error, address), address));
+    }
 }
 
 void Twizzard::appendItem(const QString &path, const QString &title, const QString &filename,
@@ -309,7 +367,13 @@ void Twizzard::SpeedButton3Click()
     }
     if (onlineList)
         return; // an online playlist is read-only
-    deleteItem(currentPlaylist, k);
+    const QString title = k < items->count() ? items->item(k)->text() : QString();
+    const QString playlist = QFileInfo(currentPlaylist).completeBaseName();
+    const QString question = title.isEmpty()
+                                 ? QStringLiteral("Remove this item from the playlist \"%1\"?").arg(playlist)
+                                 : QStringLiteral("Remove \"%1\" from the playlist \"%2\"?").arg(title, playlist);
+    if (confirmRemoval(question + QStringLiteral("\nThe video itself is not deleted.")))
+        deleteItem(currentPlaylist, k);
 }
 
 void Twizzard::deleteItem(const QString &path, int k)

@@ -112,7 +112,7 @@ Twizzard::Twizzard(QWidget *parent)
 
     Button1 = pushButton("Button1", QStringLiteral("Close"), userWizardGroup, QRect(558, 388, 75, 25));
 
-    openInBrowser = [](const QString &address) { QDesktopServices::openUrl(QUrl(address)); };
+    openInBrowser = [](const QString &address) { return QDesktopServices::openUrl(QUrl(address)); };
     connectHandlers();
 }
 

@@ -97,8 +97,9 @@ public:
     void Button5Click(); // "Upload Selected List"
     bool LoggedIn() const { return loggedIn; }
 
-    // The account page is handed to the desktop through this (tests capture it).
-    std::function<void(const QString &address)> openInBrowser;
+    // The account page is handed to the desktop through this (tests capture it); false
+    // when no web browser could be started.
+    std::function<bool(const QString &address)> openInBrowser;
 
     // --- state, read by tests ---
     const QStringList &PlaylistPaths() const { return playlistPaths; }
@@ -191,11 +192,16 @@ private:
 
     // The body of the page at url, fetched with the page client (throws on failure).
     QString fetchPage(const QString &url);
+    // An online playlist's text; a failure names the list by its title and says why.
+    QString fetchOnlineList(const QString &address);
     QString catalogueFile() const;
+    QString playlistFolder() const;
     // Shows the message for a list edit that did not save; true when it did.
     bool reportListResult(ListFileResult result);
 
     // --- catalogue and items (WizardCatalogue.cpp) ---
+    // Asks an OK/Cancel question before an entry leaves a list; true for OK.
+    bool confirmRemoval(const QString &question);
     void hideItemEditor();
     void showCatalogue(const QList<WizardListEntry> &entries);
     void showItems(const QList<WizardListEntry> &entries);

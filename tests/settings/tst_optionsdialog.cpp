@@ -34,7 +34,7 @@ namespace {
 constexpr int kLong = 30000;  // generous: the machine is shared
 const QString kMain = QStringLiteral("main");
 const QString kSubtitleFilter =
-    QStringLiteral("Subtitle Files (*.srt,*.sub,*.mpsub,*.js,*.smi) (*.srt *.sub *.mpsub *.js *smi)");
+    QStringLiteral("Subtitle Files (*.srt *.sub *.mpsub *.js *smi)");
 
 
 
@@ -313,7 +313,8 @@ private slots:
         QCOMPARE(person.requests.size(), 1);
         QCOMPARE(person.requests.first().kind, FolderDialogs::Kind::Folder);
         QCOMPARE(person.requests.first().title, QStringLiteral("Choose download path"));
-        QVERIFY(person.requests.first().startFolder.isEmpty());
+        // Opens on the folder set now, or the nearest one above it that exists.
+        QCOMPARE(person.requests.first().startFolder, QStringLiteral("/"));
         QCOMPARE(dialog->Edit1->text(), shown);
         QCOMPARE(started.program->main()->DownloadFolder, downloadFolder);
     }
@@ -360,6 +361,16 @@ private slots:
         QTest::newRow("blanks and empty patterns") << QStringLiteral(" Text | *.txt ;; ")
                                                    << QStringLiteral("Text (*.txt)");
         QTest::newRow("description alone") << QStringLiteral("Anything") << QStringLiteral("Anything (*)");
+        // Patterns the description shows already are shown once.
+        QTest::newRow("patterns in the description") << QStringLiteral("Vistrella Playlist (*.vsl)|*.vsl")
+                                                     << QStringLiteral("Vistrella Playlist (*.vsl)");
+        QTest::newRow("other patterns in the description")
+            << QStringLiteral("Videos (*.avi, *.mpg)|*.avi;*.mpg;*.mp4|All Files (*.*)|*.*")
+            << QStringLiteral("Videos (*.avi *.mpg *.mp4);;All Files (*.*)");
+        QTest::newRow("brackets that are words") << QStringLiteral("Lists (old)|*.lst")
+                                                 << QStringLiteral("Lists (old) (*.lst)");
+        QTest::newRow("patterns only in the description") << QStringLiteral("Lists (*.lst)")
+                                                          << QStringLiteral("Lists (*.lst)");
         QTest::newRow("empty") << QString() << QString();
     }
 

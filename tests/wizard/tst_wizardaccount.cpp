@@ -94,14 +94,19 @@ HttpAnswer postForm(quint16 port, const QByteArray &path, const QByteArray &form
 
 // The wizard window in a program folder of its own, its service on loopback.
 struct WizardSetup {
-    WizardSetup()
+    // captureBrowser: the account page is recorded instead of handed to the desktop.
+    explicit WizardSetup(bool captureBrowser = true)
     {
         PrepareProgramFolder(folder.path(), false);
         SetProgramFolderForTesting(folder.path());
         pointServiceAt(server.url(QString()));
         wizard = std::make_unique<Twizzard>();
         wizard->SetPageClient(&client);
-        wizard->openInBrowser = [this](const QString &address) { opened.append(address); };
+        if (captureBrowser)
+            wizard->openInBrowser = [this](const QString &address) {
+                opened.append(address);
+                return true;
+            };
         wizard->show();
         if (!QTest::qWaitForWindowExposed(wizard.get(), kLong))
             qWarning("the wizard window was not exposed");
@@ -202,6 +207,7 @@ private slots:
     void rememberAccount();
     void unwritableSettingsAreReported();
     void accountPageCarriesNoPassword();
+    void accountPageWithoutABrowser();
     void helpText();
     void uploadRefusals_data();
     void uploadRefusals();
@@ -451,6 +457,40 @@ void WizardAccountTest::accountPageCarriesNoPassword()
     QCOMPARE(s.server.requestCount(), 0);
     QVERIFY(s.boxes.texts.isEmpty());
     s.verifyState(false, kNotLoggedIn);
+}
+
+// No web browser can be started (none on the search path, none named in the
+// environment): the user is told so, with the address to open by hand.
+void WizardAccountTest::accountPageWithoutABrowser()
+{
+    QTemporaryDir emptyPath;
+    QVERIFY(emptyPath.isValid());
+    const QByteArray path = qgetenv("PATH");
+    const QByteArray browser = qgetenv("BROWSER");
+    const QByteArray defaultBrowser = qgetenv("DEFAULT_BROWSER");
+    const auto restore = qScopeGuard([&] {
+        qputenv("PATH", path);
+        for (const auto &[name, value] : {std::pair{"BROWSER", browser}, std::pair{"DEFAULT_BROWSER", defaultBrowser}}) {
+            if (value.isNull())
+                qunsetenv(name);
+            else
+                qputenv(name, value);
+        }
+    });
+    qputenv("PATH", emptyPath.path().toLocal8Bit());
+    qunsetenv("BROWSER");
+    qunsetenv("DEFAULT_BROWSER");
+
+    WizardSetup s(false);
+    s.typeAccount(kName, kPassword, false);
+    s.click(s.wizard->Button6);
+
+    const QString address = s.server.url(QStringLiteral("/account.php?user=")) + kNameEncoded;
+    QCOMPARE(s.boxes.texts, QStringList{QStringLiteral("Vistrella could not start a web browser. To create an "
+                                                       "account, open this address in your web browser:\n")
+                                        + address});
+    QVERIFY(!s.boxes.texts.first().contains(kPasswordEncoded));
+    QCOMPARE(s.server.requestCount(), 0);
 }
 
 void WizardAccountTest::helpText()

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -15,6 +16,7 @@
 #include "common/FullDisk.h"
 #include "common/LoopbackHttpServer.h"
 #include "common/TestSupport.h"
+#include "platform/Dialogs.h"
 #include "platform/FolderDialogs.h"
 #include "platform/PageClient.h"
 #include "platform/ProgramFolder.h"
@@ -34,6 +36,7 @@ private:
     std::unique_ptr<BoxRecorder> boxes_;
     std::unique_ptr<TPageClient> pages_;
     QString chosenFile_; // what the file dialogs "pick"
+    QList<FolderDialogs::Request> asked_; // what the file dialogs were asked
 
     QString data(const QString &name) const { return folder_->path() + QStringLiteral("/data/") + name; }
     QString catalogue() const { return data(QStringLiteral("usertv.xml")); }
@@ -56,7 +59,11 @@ private slots:
         writeCatalogue(crlf({Decl, "<playlists>", "</playlists>"}));
         boxes_ = std::make_unique<BoxRecorder>();
         chosenFile_.clear();
-        FolderDialogs::SetHandlerForTesting([this](const FolderDialogs::Request &) { return chosenFile_; });
+        asked_.clear();
+        FolderDialogs::SetHandlerForTesting([this](const FolderDialogs::Request &request) {
+            asked_.append(request);
+            return chosenFile_;
+        });
         pages_ = std::make_unique<TPageClient>();
         wizard_ = std::make_unique<Twizzard>();
         wizard_->SetPageClient(pages_.get());
@@ -232,6 +239,7 @@ private slots:
         // Nothing selected: nothing removed.
         QTest::mouseClick(wizard_->SpeedButton2, Qt::LeftButton);
         QCOMPARE(wizard_->playlists->count(), 3);
+        QVERIFY(boxes_->texts.isEmpty());
         wizard_->playlists->setCurrentRow(1);
         QTest::mouseClick(wizard_->SpeedButton2, Qt::LeftButton);
         QCOMPARE(ReadFile(catalogue()), crlf({Decl, "<playlists>"}) + catalogueEntry("/a.vsl", "a", "    ")
@@ -240,7 +248,67 @@ private slots:
         QVERIFY(QFileInfo::exists(second));
         QCOMPARE(shown(wizard_->playlists), (QStringList{QStringLiteral("a"), QStringLiteral("c")}));
         QCOMPARE(wizard_->PlaylistPaths(), (QStringList{QStringLiteral("/a.vsl"), QStringLiteral("http://c/")}));
-        QVERIFY(boxes_->texts.isEmpty());
+        // Only the question (answered OK) was shown.
+        QCOMPARE(boxes_->texts.size(), 1);
+    }
+
+    // "Delete" and "-" ask first, as the menu's trash buttons do: OK removes the entry,
+    // Cancel (or closing the box) leaves the file byte for byte as it was.
+    void removalsAreAskedFirst_data()
+    {
+        QTest::addColumn<bool>("onCatalogue");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("question");
+        const QString entry = QStringLiteral("Remove the playlist \"Tom & Jerry\" from User TV?\n"
+                                             "The playlist itself is not deleted.");
+        const QString item = QStringLiteral("Remove \"Two\" from the playlist \"my list\"?\n"
+                                            "The video itself is not deleted.");
+        QTest::newRow("Delete, OK") << true << int(Dialogs::Answer::Ok) << entry;
+        QTest::newRow("Delete, Cancel") << true << int(Dialogs::Answer::Cancel) << entry;
+        QTest::newRow("Delete, box closed") << true << int(Dialogs::Answer::Closed) << entry;
+        QTest::newRow("-, OK") << false << int(Dialogs::Answer::Ok) << item;
+        QTest::newRow("-, Cancel") << false << int(Dialogs::Answer::Cancel) << item;
+        QTest::newRow("-, box closed") << false << int(Dialogs::Answer::Closed) << item;
+    }
+
+    void removalsAreAskedFirst()
+    {
+        QFETCH(bool, onCatalogue);
+        QFETCH(int, answer);
+        QFETCH(QString, question);
+        const QString list = data(QStringLiteral("my list.vsl"));
+        QVERIFY(WriteFile(list, crlf({Decl, "<playlist>"}) + item("One", "/1.avi", "-", "    ")
+                                    + item("Two", "/2.avi", "-") + crlf({"</playlist>"})));
+        writeCatalogue(crlf({Decl, "<playlists>"}) + catalogueEntry("/a.vsl", "a", "    ")
+                       + catalogueEntry(list.toUtf8(), "Tom &amp; Jerry") + crlf({"</playlists>"}));
+        reshow();
+        clickRow(wizard_->playlists, 1);
+        const QString file = onCatalogue ? catalogue() : list;
+        const QByteArray before = ReadFile(file);
+
+        boxes_.reset(); // before the next one takes the boxes over
+        boxes_ = std::make_unique<BoxRecorder>(QList<Dialogs::Answer>{static_cast<Dialogs::Answer>(answer)});
+        if (onCatalogue) {
+            QTest::mouseClick(wizard_->SpeedButton2, Qt::LeftButton);
+        } else {
+            wizard_->items->setCurrentRow(1);
+            QTest::mouseClick(wizard_->SpeedButton3, Qt::LeftButton);
+        }
+        QCOMPARE(boxes_->texts, QStringList{question});
+        QCOMPARE(boxes_->captions, QStringList{QStringLiteral("Caution")});
+        const bool removed = static_cast<Dialogs::Answer>(answer) == Dialogs::Answer::Ok;
+        if (!removed) {
+            QCOMPARE(ReadFile(file), before);
+            QCOMPARE(shown(onCatalogue ? wizard_->playlists : wizard_->items).size(), 2);
+        } else if (onCatalogue) {
+            QCOMPARE(ReadFile(catalogue()), crlf({Decl, "<playlists>"}) + catalogueEntry("/a.vsl", "a", "    ")
+                                                + crlf({"</playlists>"}));
+            QCOMPARE(shown(wizard_->playlists), QStringList{QStringLiteral("a")});
+        } else {
+            QCOMPARE(ReadFile(list), crlf({Decl, "<playlist>"}) + item("One", "/1.avi", "-", "    ")
+                                         + crlf({"</playlist>"}));
+            QCOMPARE(shown(wizard_->items), QStringList{QStringLiteral("One")});
+        }
     }
 
     // Entries with an empty or blank title or filename keep their places, so a removal after
@@ -351,7 +419,9 @@ private slots:
         } else {
             wizard_->appendItem(list, QStringLiteral("X"), QStringLiteral("/x"), QStringLiteral("-"));
         }
-        QCOMPARE(boxes_->texts.size(), 1);
+        // A removal asks first; then, as every edit here, it says why the file stays.
+        QCOMPARE(boxes_->texts.size(), operation == QLatin1String("remove") ? 2 : 1);
+        QVERIFY(!boxes_->texts.constLast().startsWith(QStringLiteral("Remove")));
         QCOMPARE(ReadFile(list), content);
     }
 
@@ -364,7 +434,9 @@ private slots:
         QCOMPARE(shown(wizard_->playlists), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
         wizard_->playlists->setCurrentRow(1);
         QTest::mouseClick(wizard_->SpeedButton2, Qt::LeftButton);
-        QCOMPARE(boxes_->texts, QStringList{QString::fromUtf8(ListLayoutMessage)});
+        QCOMPARE(boxes_->texts, (QStringList{QStringLiteral("Remove the playlist \"b\" from User TV?\n"
+                                                           "The playlist itself is not deleted."),
+                                            QString::fromUtf8(ListLayoutMessage)}));
         QCOMPARE(ReadFile(catalogue()), oneLine);
         QCOMPARE(wizard_->playlists->count(), 2);
     }
@@ -419,9 +491,8 @@ private slots:
                      HttpResponse::text(crlf({Decl, "<playlist>"}) + item("Web &amp; one", "http://h/1.flv", "-", "    ")
                                             + item("Web two", "http://h/2.flv", "http://h/2.jpg") + crlf({"</playlist>"}),
                                         "application/xml"));
-        server.serve(QStringLiteral("/gone.vsl"), HttpResponse::error(404));
         writeCatalogue(crlf({Decl, "<playlists>"}) + catalogueEntry(server.url(QStringLiteral("/shared.vsl")).toUtf8(), "web", "    ")
-                       + catalogueEntry(server.url(QStringLiteral("/gone.vsl")).toUtf8(), "gone") + crlf({"</playlists>"}));
+                       + crlf({"</playlists>"}));
         reshow();
         clickRow(wizard_->playlists, 0);
         QCOMPARE(shown(wizard_->items), (QStringList{QStringLiteral("Web & one"), QStringLiteral("Web two")}));
@@ -434,14 +505,81 @@ private slots:
         wizard_->SpeedButton3Click();
         QCOMPARE(wizard_->items->count(), 2);
         QVERIFY(boxes_->texts.isEmpty());
+    }
+
+    // A list that cannot be fetched is named by its title, with the reason in a few words
+    // and its address; the items stay empty and "+" and "-" enabled (after a list that
+    // was shown read-only).
+    void aFailedOnlineListSaysWhichAndWhy_data()
+    {
+        QTest::addColumn<int>("status"); // 0: nobody listens
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("not found") << 404 << QStringLiteral("HTTP 404 (Not Found)");
+        QTest::newRow("server error") << 500 << QStringLiteral("HTTP 500 (Internal Server Error)");
+        QTest::newRow("refused") << 0 << QStringLiteral("Connection refused");
+    }
+
+    void aFailedOnlineListSaysWhichAndWhy()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, reason);
+        LoopbackHttpServer server;
+        server.serve(QStringLiteral("/shared.vsl"), HttpResponse::text(crlf({Decl, "<playlist>"})
+                                                                       + item("Web", "http://h/1.flv", "-", "    ")
+                                                                       + crlf({"</playlist>"})));
+        if (status != 0)
+            server.serve(QStringLiteral("/gone.vsl"), HttpResponse::error(status));
+        const QString gone = status != 0 ? server.url(QStringLiteral("/gone.vsl"))
+                                         : QStringLiteral("http://127.0.0.1:%1/gone.vsl").arg(ClosedPort());
+        writeCatalogue(crlf({Decl, "<playlists>"}) + catalogueEntry(server.url(QStringLiteral("/shared.vsl")).toUtf8(), "web", "    ")
+                       + catalogueEntry(gone.toUtf8(), "Friday &amp; films") + crlf({"</playlists>"}));
+        reshow();
+        clickRow(wizard_->playlists, 0);
+        QVERIFY(wizard_->OnlineList());
+        QCOMPARE(wizard_->items->count(), 1);
 
         clickRow(wizard_->playlists, 1);
         QCOMPARE(boxes_->texts.size(), 1);
-        QVERIFY2(boxes_->texts.constFirst().contains(QStringLiteral("404")), qPrintable(boxes_->texts.constFirst()));
+        QCOMPARE(boxes_->texts.constFirst(),
+                 QStringLiteral("The online list \"Friday & films\" could not be fetched: %1\n%2").arg(reason, gone));
         QCOMPARE(wizard_->items->count(), 0);
         QVERIFY(!wizard_->OnlineList());
         QVERIFY(wizard_->SpeedButton4->isEnabled());
         QVERIFY(wizard_->SpeedButton3->isEnabled());
+    }
+
+    // "New" and "Add" choose among the program's own playlists, whatever folder the
+    // program was started from; the file type is named with its pattern once.
+    void playlistChoicesStartInThePlaylistFolder_data()
+    {
+        QTest::addColumn<bool>("isNew");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("filter");
+        QTest::newRow("New") << true << int(FolderDialogs::Kind::SaveFile)
+                             << QStringLiteral("Vistrella Playlist File (*.vsl)");
+        QTest::newRow("Add") << false << int(FolderDialogs::Kind::OpenFile)
+                             << QStringLiteral("Vistrella Playlist (*.vsl)");
+    }
+
+    void playlistChoicesStartInThePlaylistFolder()
+    {
+        QFETCH(bool, isNew);
+        QFETCH(int, kind);
+        QFETCH(QString, filter);
+        // The working folder is elsewhere, as when started from a source checkout.
+        QTemporaryDir elsewhere;
+        const QString before = QDir::currentPath();
+        const auto restore = qScopeGuard([before] { QDir::setCurrent(before); });
+        QVERIFY(QDir::setCurrent(elsewhere.path()));
+        QVERIFY(!QFileInfo::exists(data(QStringLiteral("playlists"))));
+
+        QTest::mouseClick(isNew ? wizard_->SpeedButton1 : wizard_->SpeedButton6, Qt::LeftButton);
+        QCOMPARE(asked_.size(), 1);
+        QCOMPARE(int(asked_.constFirst().kind), kind);
+        QCOMPARE(asked_.constFirst().startFolder, QDir::cleanPath(data(QStringLiteral("playlists"))));
+        QVERIFY(QFileInfo(asked_.constFirst().startFolder).isDir());
+        QCOMPARE(asked_.constFirst().filter, filter);
+        QVERIFY(boxes_->texts.isEmpty());
     }
 
     // Selecting a playlist after removing item 0 shows the former item 1 at position 0.

@@ -109,10 +109,19 @@ private slots:
                 QTest::mouseClick(onCatalogue ? wizard_->SpeedButton2 : wizard_->SpeedButton3, Qt::LeftButton);
             }
         };
+        // A removal asks first (answered OK); what it finds then is told.
+        const auto withoutQuestions = [this] {
+            QStringList told;
+            for (const QString &text : std::as_const(boxes_->texts))
+                if (!text.startsWith(QLatin1String("Remove ")))
+                    told.append(text);
+            return told;
+        };
         editShownB(1);
         QCOMPARE(ReadFile(file), changedOutside);
-        QCOMPARE(boxes_->texts, QStringList{QStringLiteral("The list was changed outside the wizard; it has been "
-                                                           "read again. Nothing was changed.")});
+        QCOMPARE(boxes_->texts.size(), operation == QLatin1String("replace item") ? 1 : 2);
+        QCOMPARE(withoutQuestions(), QStringList{QStringLiteral("The list was changed outside the wizard; it has been "
+                                                                "read again. Nothing was changed.")});
         QCOMPARE(shown(rows), bc);
         if (onCatalogue) {
             // The playlist whose items are shown stays selected at its new place.
@@ -122,7 +131,7 @@ private slots:
 
         boxes_->texts.clear();
         editShownB(0);
-        QVERIFY2(boxes_->texts.isEmpty(), qPrintable(boxes_->texts.join(QLatin1Char('|'))));
+        QVERIFY2(withoutQuestions().isEmpty(), qPrintable(boxes_->texts.join(QLatin1Char('|'))));
         if (onCatalogue)
             QCOMPARE(ReadFile(file), crlf({Decl, "<playlists>"}) + catalogueEntry("/c.vsl", "c") + crlf({"</playlists>"}));
         else if (operation == QLatin1String("remove item"))
