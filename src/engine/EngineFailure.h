@@ -7,6 +7,8 @@ enum class EngineFailure {
     NotPlayable,     // the media opened but holds nothing the engine can play
     FileNotFound,    // no file of that name
     NetworkError,    // an address that could not be reached or fetched
+    NotFound,        // the address's server answered that it has no such file (HTTP 404)
+    ServerRefused,   // the address's server answered with another error status
     EngineMissing,   // the engine itself could not be started
     Interrupted,     // the engine ended abnormally while it played
 };

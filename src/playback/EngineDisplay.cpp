@@ -169,8 +169,11 @@ void EngineDisplay::ShowCurrentAudioTrack(int id)
 
 void EngineDisplay::ShowPlaybackFailure(EngineFailure why)
 {
-    // The state text stays ("Error!"); the notice says why, over the menu.
-    w_.playbackNotice->ShowNotice(PlaybackFailureText(why));
+    // The state text stays ("Error!"); the notice says why, over the menu, and names the
+    // address when its server answered.
+    Core *c = cb_.core ? cb_.core() : nullptr;
+    const QString address = c ? SplitCommandLine(c->mediaArgument).value(0) : QString();
+    w_.playbackNotice->ShowNotice(PlaybackFailureText(why, address));
 }
 
 void EngineDisplay::PlaybackEnded()

@@ -26,6 +26,13 @@ const QString &fromOutside(const QString &address)
 
 } // namespace
 
+QString PageStatusText(int status, const QString &answer, const QString &url)
+{
+    if (status == 404 || status == 410)
+        return QStringLiteral("The page %1 was not found (%2).").arg(url, answer);
+    return QStringLiteral("The page %1 could not be fetched (%2).").arg(url, answer);
+}
+
 MediaRouter::MediaRouter(const Widgets &widgets, Callbacks callbacks)
     : w_(widgets)
     , cb_(std::move(callbacks))
@@ -51,7 +58,13 @@ QString MediaRouter::FetchPage(const QString &url)
     try {
         ++requestDepth_;
         const auto done = qScopeGuard([this] { --requestDepth_; });
-        body = cb_.getPage(url);
+        try {
+            body = cb_.getPage(url);
+        } catch (const HttpStatusError &error) {
+            // The server's answer alone ("HTTP/1.1 404 Not Found") does not say which of
+            // the pages behind a chosen item it was.
+            throw HttpStatusError(error.status(), PageStatusText(error.status(), error.message(), url));
+        }
     } catch (...) {
         // A redirect that asked for playback has its way even when the request then
         // fails; the failure is reported afterwards.

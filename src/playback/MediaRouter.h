@@ -13,6 +13,10 @@ class QWidget;
 class TPlaybackNotice;
 class TShockwaveFlashEx;
 
+// What the user is told when a page behind a chosen item answers with an error status:
+// the page's address and the server's answer ("HTTP/1.1 404 Not Found").
+QString PageStatusText(int status, const QString &answer, const QString &url);
+
 // Deciding how a chosen item plays and handing it to the player that plays it: the engine,
 // the player scene, or the notice for a site's own Flash movie. Owns which player is
 // active (the media kind) and the queue of what the page client's redirects asked for.

@@ -43,8 +43,9 @@ void TPlaybackNotice::mouseReleaseEvent(QMouseEvent *event)
     event->accept();
 }
 
-QString PlaybackFailureText(EngineFailure why)
+QString PlaybackFailureText(EngineFailure why, const QString &address)
 {
+    const QString where = address.isEmpty() ? QString() : QStringLiteral(":\n") + address;
     switch (why) {
     case EngineFailure::FileNotFound:
         return QStringLiteral("The file was not found. It may have been moved or deleted.");
@@ -52,6 +53,10 @@ QString PlaybackFailureText(EngineFailure why)
         return QStringLiteral("This file is not a video the player can play.");
     case EngineFailure::NetworkError:
         return QStringLiteral("The video could not be loaded: network error. Check the connection and try again.");
+    case EngineFailure::NotFound:
+        return QStringLiteral("The video was not found on its server (HTTP 404 Not Found)") + where;
+    case EngineFailure::ServerRefused:
+        return QStringLiteral("The video's server did not send it (it answered with an HTTP error)") + where;
     case EngineFailure::EngineMissing:
         return QStringLiteral("The video player could not be started: its engine is missing from the data folder.");
     case EngineFailure::Interrupted:

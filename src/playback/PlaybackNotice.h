@@ -28,5 +28,6 @@ private:
     QTimer *hideTimer_;
 };
 
-// Why an item could not be played, in the user's words.
-QString PlaybackFailureText(EngineFailure why);
+// Why an item could not be played, in the user's words; an answer of the item's server
+// names the address it was asked for.
+QString PlaybackFailureText(EngineFailure why, const QString &address = QString());

@@ -199,7 +199,9 @@ void TProgressiveStream::onFinished()
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status >= 300) {
         const QString phrase = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-        fail(QStringLiteral("the server answered %1%2").arg(status).arg(phrase.isEmpty() ? QString() : QLatin1Char(' ') + phrase));
+        fail(QStringLiteral("the server answered %1%2 for %3")
+                 .arg(status)
+                 .arg(phrase.isEmpty() ? QString() : QLatin1Char(' ') + phrase, address_));
         return;
     }
     if (reply->error() != QNetworkReply::NoError) {

@@ -598,7 +598,18 @@ private slots:
                                             << int(EngineFailure::NetworkError);
         QTest::newRow("file not opened") << QByteArray("Failed to open /home/ann/x.avi.") << int(EngineFailure::None);
         QTest::newRow("not found on the server") << QByteArray("Server returned 404: Not Found")
-                                                 << int(EngineFailure::NetworkError);
+                                                 << int(EngineFailure::NotFound);
+        QTest::newRow("not found, the other network layer")
+            << QByteArray("[http @ 0x7f874da98bc0]HTTP error 404 File not found") << int(EngineFailure::NotFound);
+        QTest::newRow("forbidden") << QByteArray("Server returned 403:Forbidden") << int(EngineFailure::ServerRefused);
+        QTest::newRow("gone") << QByteArray("Server returned 410: Gone") << int(EngineFailure::ServerRefused);
+        QTest::newRow("server failure") << QByteArray("[http @ 0x55]HTTP error 500 Internal Server Error")
+                                        << int(EngineFailure::ServerRefused);
+        // Asked first for IPv6; the address is then found over IPv4.
+        QTest::newRow("no IPv6 address") << QByteArray("Couldn't resolve name for AF_INET6: 127.0.0.1")
+                                         << int(EngineFailure::None);
+        QTest::newRow("no address at all") << QByteArray("Couldn't resolve name for AF_INET: nowhere.invalid")
+                                           << int(EngineFailure::NetworkError);
         QTest::newRow("sound server, not the media") << QByteArray("Failed to connect to context: Connection refused")
                                                      << int(EngineFailure::None);
         QTest::newRow("playing") << QByteArray("Starting playback...") << int(EngineFailure::None);

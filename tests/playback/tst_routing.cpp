@@ -283,6 +283,41 @@ private slots:
         main->Button2Click();
     }
 
+    void aMissingVideoSaysWhatTheServerAnswered_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("text"); // %1: the address of the item
+        QTest::newRow("engine, not found")
+            << "/clips/missing.avi" << "The video was not found on its server (HTTP 404 Not Found):\n%1";
+        QTest::newRow("engine, forbidden")
+            << "/clips/locked.mp4" << "The video's server did not send it (it answered with an HTTP error):\n%1";
+        QTest::newRow("player scene, not found")
+            << "/clips/missing.flv" << "The video could not be played: the server answered 404 Not Found for %1.";
+    }
+
+    // An item whose server has no such file is told as not found, with its address, by
+    // whichever player had it (the real engine on a loopback server, or the player scene);
+    // not as a network failure.
+    void aMissingVideoSaysWhatTheServerAnswered()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, text);
+        LoopbackHttpServer server;
+        server.serve(QStringLiteral("/clips/missing.avi"), HttpResponse::error(404));
+        server.serve(QStringLiteral("/clips/locked.mp4"), HttpResponse::error(403));
+        server.serve(QStringLiteral("/clips/missing.flv"), HttpResponse::error(404));
+        BoxRecorder boxes;
+        ProgramFixture program;
+        TMainForm *main = program.main();
+        const QString address = server.url(path);
+        main->PlayMedia(address);
+        QTRY_VERIFY_WITH_TIMEOUT(main->playbackNotice->isVisible(), kLong);
+        QCOMPARE(main->playbackNotice->text(), text.arg(address));
+        QVERIFY(!program.core()->EngineRunning());
+        QVERIFY(main->Player->isVisible()); // back at the menu
+        QCOMPARE(boxes.texts, QStringList());
+    }
+
     void aMissingPageRaisesAndChangesNothing()
     {
         LoopbackHttpServer sites;
@@ -292,7 +327,14 @@ private slots:
         ProgramFixture program;
         TMainForm *main = program.main();
         const QString kind = MediaKindText(main->mediaKind());
-        QVERIFY_THROWS_EXCEPTION(HttpStatusError, main->PlayMedia(QStringLiteral("http://www.veoh.com/videos/v1")));
+        // The message names the page and the server's answer.
+        QString said;
+        try {
+            main->PlayMedia(QStringLiteral("http://www.veoh.com/videos/v1"));
+        } catch (const HttpStatusError &error) {
+            said = error.message();
+        }
+        QCOMPARE(said, QStringLiteral("The page http://www.veoh.com/videos/v1 was not found (HTTP/1.1 404 Not Found)."));
         QCOMPARE(MediaKindText(main->mediaKind()), kind);
         QVERIFY(main->Player->isVisible());
         QVERIFY(!main->flvplayer->isVisible());
