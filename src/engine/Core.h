@@ -92,6 +92,13 @@ public:
     quint32 exitCode = 0;
     // The audio track the engine plays, as it last said (-1: not known).
     int currentAudioTrack = -1;
+    // The user chose "No subtitles" for this item (a restart keeps it, a new item not).
+    bool subtitlesOff = false;
+    // The subtitle file the engine was given at its last start (empty: none).
+    QString subtitleFile;
+    // The subtitle tracks of the media, as the running engine announced them.
+    const QList<int> &announcedSubtitleIds() const { return announcedSubtitleIds_; }
+
 
     // How many commands were sent in this program run (diagnostics).
     int commandsSent = 0;
@@ -107,11 +114,16 @@ signals:
     void commandSent(const QString &command);
     // Every change of engineState made by the controller, in order.
     void stateChanged(TEngineState state);
+    // The picture settings ("brightness", "contrast", "saturation") the engine's video
+    // output cannot apply, as this run has found so far; said when a video starts to play
+    // (an empty list: all of them apply) and whenever the engine finds another.
+    void pictureUnsupported(const QStringList &properties);
 
 private:
     enum class LineUse { Follow, LogOnly };
     void HandleLine(QByteArray line, LineUse use);
     void FollowTrackLine(const QByteArray &line);
+    void FollowPictureLine(const QByteArray &line);
     void AskCurrentAudioTrackOnce();
     void MarkStopRequested();
     void ReportRunOutcome(const std::shared_ptr<EngineRun> &run);
@@ -129,6 +141,8 @@ private:
     std::shared_ptr<EngineRun> lineRun_;        // the run whose output is being read
     bool restarting_ = false;                   // the ending run is being restarted
     QList<int> announcedAudioIds_;              // audio ids this run announced
+    QList<int> announcedSubtitleIds_;           // subtitle ids this run announced
+    QStringList unsupportedPicture_;            // picture settings this run's output ignores
     bool playbackReported_ = false;             // this run has reached playback
     bool lineCutNoted_ = false;                 // the log says the pending line is cut
     bool shutDown_ = false;                     // the program's use of the engine has ended

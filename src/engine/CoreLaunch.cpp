@@ -4,6 +4,7 @@
 #include "engine/EngineCommandLine.h"
 #include "engine/EngineHost.h"
 #include "engine/EngineThreads.h"
+#include "engine/SubtitleFiles.h"
 #include "platform/Dialogs.h"
 #include "platform/ProcessSpawn.h"
 #include "platform/ProgramFolder.h"
@@ -48,6 +49,7 @@ void Core::StartEngine()
     if (resetTrackIds) {
         audioTrackId = -1;
         subtitleTrackId = -1;
+        subtitlesOff = false;
     }
     SetState(esOpening);
 
@@ -79,8 +81,14 @@ void Core::StartEngine()
     values.displayIndex = options.displayIndex;
     values.windowId = host_ ? host_->PrepareVideoSurface() : 0;
     values.fontArgument = fontArgument;
-    values.subtitle = options.subtitleEnabled && QFileInfo(options.subtitlePath).isFile();
-    values.subtitlePath = options.subtitlePath;
+    // The file chosen in the options comes first, else the one beside the media.
+    subtitleFile = options.subtitleEnabled && QFileInfo(options.subtitlePath).isFile()
+                       ? options.subtitlePath
+                       : SideSubtitleFile(MediaFileOf(mediaArgument, programFolder));
+    values.subtitle = !subtitleFile.isEmpty();
+    values.subtitlePath = subtitleFile;
+    if (values.subtitle)
+        values.subtitleCodepage = SubtitleCodepage(subtitleFile);
     values.priorityName = priorityNames.value(options.priority);
     values.audioTrackId = audioTrackId;
     values.subtitleTrackId = subtitleTrackId;
@@ -115,6 +123,8 @@ void Core::StartEngine()
     repeatCount = 0;
     lineCutNoted_ = false;
     announcedAudioIds_.clear();
+    announcedSubtitleIds_.clear();
+    unsupportedPicture_.clear();
     playbackReported_ = false;
     currentAudioTrack = -1;
 

@@ -71,6 +71,9 @@ const QByteArray kStarting("Starting playback...");
 const QByteArray kLength("ID_LENGTH=");
 const QByteArray kAudioAnswer("ANS_switch_audio=");
 const QByteArray kAudioTrack("ID_AUDIO_TRACK=");
+// "Video attribute 'saturation' is not supported by selected vo & vd."
+const QByteArray kAttribute("Video attribute '");
+const QByteArray kNotSupported("' is not supported");
 
 // The whole number that starts the text; -1 when it does not start with a digit.
 int leadingNumber(const QByteArray &text)
@@ -257,6 +260,7 @@ void Core::HandleLine(QByteArray line, LineUse use)
         }
     }
     FollowTrackLine(line);
+    FollowPictureLine(line);
 
     // 7. Video size, no video, start of playback, length.
     if (line.startsWith(kVideoOut)) {
@@ -316,6 +320,12 @@ void Core::FollowTrackLine(const QByteArray &line)
                 host_->ShowTrackItem(true, 0);
         }
     }
+    const qsizetype subtitle = line.indexOf(kSubtitleId);
+    if (subtitle >= 0) {
+        const int id = leadingNumber(line.mid(subtitle + kSubtitleId.size()));
+        if (id >= 0 && !announcedSubtitleIds_.contains(id))
+            announcedSubtitleIds_.append(id);
+    }
     // Which track plays: the answer to the question at the start of playback, and the
     // engine's report after each switch (which the next restart keeps).
     int current = -1;
@@ -333,6 +343,21 @@ void Core::FollowTrackLine(const QByteArray &line)
         host_->ShowCurrentAudioTrack(current);
 }
 
+void Core::FollowPictureLine(const QByteArray &line)
+{
+    if (!line.startsWith(kAttribute))
+        return;
+    const qsizetype end = line.indexOf(kNotSupported, kAttribute.size());
+    if (end < 0)
+        return;
+    const QString property = QString::fromLatin1(line.mid(kAttribute.size(), end - kAttribute.size()));
+    if (property.isEmpty() || unsupportedPicture_.contains(property))
+        return;
+    unsupportedPicture_.append(property);
+    if (playbackReported_)
+        emit pictureUnsupported(unsupportedPicture_);
+}
+
 void Core::FlushRepeatCount()
 {
     if (repeatCount == 1)
@@ -347,6 +372,12 @@ void Core::AskCurrentAudioTrackOnce()
     if (playbackReported_)
         return;
     playbackReported_ = true;
+    // What the output of this video cannot apply replaces what an earlier run found.
+    if (hasVideo)
+        emit pictureUnsupported(unsupportedPicture_);
+    // The file stays loaded, so that it can be chosen again, but shows nothing.
+    if (subtitlesOff)
+        SendEngineCommand(QStringLiteral("sub_select -1"));
     if (!announcedAudioIds_.isEmpty())
         SendEngineCommand(QStringLiteral("get_property switch_audio"));
 }

@@ -156,11 +156,15 @@ QString BuildEngineCommandLine(const EngineLaunchValues &v)
     line += v.fontArgument;
     if (v.subtitle) {
         line += QStringLiteral(" -subfont-text-scale 3 -sub ") + QuoteAlways(v.subtitlePath);
-#ifndef Q_OS_WIN
-        // Without this the engine loads the same file a second time as another track.
-        line += QStringLiteral(" -noautosub");
-#endif
+        // Without it the engine reads every byte above 127 as a character it cannot draw.
+        if (!v.subtitleCodepage.isEmpty())
+            line += QStringLiteral(" -subcp ") + QuoteArgument(v.subtitleCodepage);
     }
+#ifndef Q_OS_WIN
+    // The program gives the engine the file beside the media itself, with its character
+    // set; loaded by the engine too it would be a second track in the wrong characters.
+    line += QStringLiteral(" -noautosub");
+#endif
 #ifdef Q_OS_WIN
     line += QStringLiteral(" -priority ") + v.priorityName;
     line += QStringLiteral(" -ao dsound:device=0");

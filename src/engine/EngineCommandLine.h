@@ -32,6 +32,7 @@ struct EngineLaunchValues {
     QString fontArgument;        // " -font <path>" or empty
     bool subtitle = false;       // subtitle ticked and its file exists
     QString subtitlePath;
+    QString subtitleCodepage;    // the engine's name of the file's character set
     QString priorityName;        // "belownormal", "normal", "abovenormal", "high"
     int audioTrackId = -1;
     int subtitleTrackId = -1;

@@ -14,7 +14,7 @@ struct VideoMenuWidgets {
     QMenu *AudioChannels = nullptr;
     QAction *AudioTrack01 = nullptr;              // "Audio Track 0"
     std::array<QAction *, 5> AudioTrack{};        // Audio Track 1 .. 5
-    QMenu *Subtitles = nullptr;
+    QMenu *Subtitles = nullptr;                   // "Subtitles"
     std::array<QAction *, 5> SubtitleTrack{};     // Subtitle Track 1 .. 5
     QAction *Automatic1 = nullptr;
     QAction *Force1691 = nullptr;
@@ -41,11 +41,26 @@ public:
     // "Automatic Aspect", for the menu and the engine.
     void ResetAspect();
     void AudioTrackClick(int n);
+    // A subtitle track the engine announced (0..5), the subtitle file it was given, or
+    // none: shown at once by the running engine, and kept by a restart.
     void SubtitleTrackClick(int n);
+    void SubtitleFileClick();
+    void NoSubtitlesClick();
     void Next1Click();
 
+    // The subtitle items the menu adds to the window's own track items.
+    QAction *noSubtitlesItem() const { return noSubtitles_; }
+    QAction *subtitleTrackZeroItem() const { return subtitleTrackZero_; }
+    QAction *subtitleFileItem() const { return subtitleFile_; }
+
 private:
+    void UpdateSubtitleItems(bool engineRuns);
+    void MarkSubtitleChoice();
+
     VideoMenuWidgets w_;
     PlayerSceneLink scene_;
     VideoMenuHooks hooks_;
+    QAction *noSubtitles_ = nullptr;        // "No subtitles"
+    QAction *subtitleTrackZero_ = nullptr;  // "Subtitle Track 0": ids of some files count from 0
+    QAction *subtitleFile_ = nullptr;       // "File: <name>"
 };

@@ -309,7 +309,8 @@ void TMainForm::BuildMenus()
     Next1 = AudioChannels->addAction(QStringLiteral("Next"));
     Next1->setObjectName(QStringLiteral("Next1"));
     connect(Next1, &QAction::triggered, this, &TMainForm::Next1Click);
-    Subtitles = PopupMenu1->addMenu(QStringLiteral("Subtitle Tracks"));
+    // The video menu's controller adds "No subtitles", track 0 and the file to it.
+    Subtitles = PopupMenu1->addMenu(QStringLiteral("Subtitles"));
     Subtitles->setObjectName(QStringLiteral("Subtitles"));
     Subtitles->menuAction()->setVisible(false);
     for (int n = 1; n <= 5; ++n) {

@@ -1,8 +1,12 @@
 // The engine's command line as text: quoting and splitting of arguments, the line built
 // from the option values, its wrapping for the log, and the h:mm:ss format.
+#include <QDir>
+#include <QTemporaryDir>
 #include <QTest>
 
+#include "common/TestSupport.h"
 #include "engine/EngineCommandLine.h"
+#include "engine/SubtitleFiles.h"
 
 namespace {
 
@@ -185,7 +189,7 @@ private slots:
         QCOMPARE(line, QStringLiteral(
             "/opt/vistrella/data/mplayer -v -slave -identify -adapter 0 -wid 4194313"
             " -colorkey 0x010101 -autosync 1 -nokeepaspect -framedrop"
-            " -font /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
+            " -font /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf -noautosub"
             " -vo xv,x11 -zoom -ao pulse,alsa,null -autoq 10 -vf-add pp -mc 0 -cache 2048 -cache-min 14"
             " -brightness -85 -contrast 0 -saturation 0 -- /home/ann/film.avi"));
         const QStringList args = SplitCommandLine(line);
@@ -211,7 +215,7 @@ private slots:
         const QString head = QStringLiteral("/opt/vistrella/data/mplayer -v -slave -identify -adapter ");
         const QString fixed = QStringLiteral(
             " -wid 4194313 -colorkey 0x010101 -autosync 1 -nokeepaspect -framedrop"
-            " -font /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf -vo xv,x11 -zoom -ao pulse,alsa,null");
+            " -font /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf -noautosub -vo xv,x11 -zoom -ao pulse,alsa,null");
         // The engine here refuses a negative adapter: no selection names the primary one.
         QTest::newRow("no adapter selected")
             << -1 << -1 << -1 << 0 << 2 << 15 << -85 << 0 << 0
@@ -278,21 +282,28 @@ private slots:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("written");
-        QTest::newRow("plain path is quoted too") << "/subs/film.srt" << "\"/subs/film.srt\"";
-        QTest::newRow("blank") << "/subs/my film.srt" << "\"/subs/my film.srt\"";
-        QTest::newRow("quote") << "/subs/\"x\".srt" << "\"/subs/\\\"x\\\".srt\"";
+        QTest::addColumn<QString>("codepage");
+        QTest::addColumn<QString>("codepageWritten");
+        QTest::newRow("plain path is quoted too") << "/subs/film.srt" << "\"/subs/film.srt\"" << "utf-8" << " -subcp utf-8";
+        QTest::newRow("blank") << "/subs/my film.srt" << "\"/subs/my film.srt\"" << "cp1252" << " -subcp cp1252";
+        QTest::newRow("quote") << "/subs/\"x\".srt" << "\"/subs/\\\"x\\\".srt\"" << "ISO-8859-2" << " -subcp ISO-8859-2";
+        QTest::newRow("no character set known") << "/subs/film.srt" << "\"/subs/film.srt\"" << "" << "";
     }
     void subtitleArguments()
     {
         QFETCH(QString, path);
         QFETCH(QString, written);
+        QFETCH(QString, codepage);
+        QFETCH(QString, codepageWritten);
         EngineLaunchValues v = defaultValues();
         v.subtitle = true;
         v.subtitlePath = path;
+        v.subtitleCodepage = codepage;
         const QString line = BuildEngineCommandLine(v);
-        // After the font, before the sound output; the same file is not loaded twice.
+        // After the font, before the sound output, with the file's character set; the
+        // engine finds no file of its own.
         QVERIFY2(line.contains(QStringLiteral("DejaVuSans.ttf -subfont-text-scale 3 -sub ") + written
-                               + QStringLiteral(" -noautosub -vo ")),
+                               + codepageWritten + QStringLiteral(" -noautosub -vo ")),
                  qPrintable(line));
         const QStringList args = SplitCommandLine(line);
         const qsizetype sub = args.indexOf(QStringLiteral("-sub"));
@@ -306,9 +317,106 @@ private slots:
         EngineLaunchValues v = defaultValues();
         v.subtitle = false;
         v.subtitlePath = QStringLiteral("/subs/film.srt");
+        v.subtitleCodepage = QStringLiteral("utf-8");
         const QString line = BuildEngineCommandLine(v);
-        QVERIFY(!line.contains(QStringLiteral("-sub")));
-        QVERIFY(!line.contains(QStringLiteral("film.srt")));
+        const QStringList args = SplitCommandLine(line);
+        for (const char *absent : {"-sub", "-subcp", "-subfont-text-scale", "/subs/film.srt"})
+            QVERIFY2(!args.contains(QLatin1String(absent)), absent);
+        // Nor does the engine look for one of its own.
+        QVERIFY(args.contains(QStringLiteral("-noautosub")));
+    }
+
+    // The character set the engine is told for a subtitle file's text.
+    void subtitleCodepage_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QByteArray>("localeCodeset");
+        QTest::addColumn<QString>("codepage");
+        const QByteArray utf8("1\n00:00:01,000 --> 00:00:02,000\n\xC3\x9Cn\xC3\xAF" "c\xC3\xB8" "d\xC3\xA9\n");
+        const QByteArray cp1252("1\n00:00:01,000 --> 00:00:02,000\n\xDCn\xEF" "c\xF8" "d\xE9 \x93quoted\x94\n");
+        QTest::newRow("UTF-8 in a UTF-8 locale") << utf8 << QByteArray("UTF-8") << "utf-8";
+        QTest::newRow("UTF-8 in a Latin-2 locale") << utf8 << QByteArray("ISO-8859-2") << "utf-8";
+        QTest::newRow("UTF-8 with its mark") << QByteArray("\xEF\xBB\xBF") + utf8 << QByteArray("UTF-8") << "utf-8";
+        QTest::newRow("plain ASCII") << QByteArray("1\nHello\n") << QByteArray("ANSI_X3.4-1968") << "utf-8";
+        QTest::newRow("old code page in a UTF-8 locale") << cp1252 << QByteArray("UTF-8") << "cp1252";
+        QTest::newRow("old code page in the C locale") << cp1252 << QByteArray("ANSI_X3.4-1968") << "cp1252";
+        QTest::newRow("old code page, no locale") << cp1252 << QByteArray() << "cp1252";
+        QTest::newRow("old code page in a Latin-2 locale") << cp1252 << QByteArray("ISO-8859-2") << "ISO-8859-2";
+        QTest::newRow("UTF-16, little end first") << QByteArray("\xFF\xFE" "1\0\n\0", 6) << QByteArray("UTF-8") << "utf-16";
+        QTest::newRow("UTF-16, big end first") << QByteArray("\xFE\xFF\0" "1\0\n", 6) << QByteArray("UTF-8") << "utf-16";
+        QTest::newRow("one stray byte in UTF-8 text") << utf8 + "\xE9\n" << QByteArray("UTF-8") << "cp1252";
+    }
+    void subtitleCodepage()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QByteArray, localeCodeset);
+        QFETCH(QString, codepage);
+        QCOMPARE(SubtitleCodepageOf(text, localeCodeset), codepage);
+    }
+
+    void subtitleCodepageOfAFile()
+    {
+        QTemporaryDir folder;
+        const QString utf8 = folder.filePath(QStringLiteral("a.srt"));
+        const QString old = folder.filePath(QStringLiteral("b.srt"));
+        QVERIFY(WriteFile(utf8, "1\n00:00:01,000 --> 00:00:02,000\n\xC3\x9C\n"));
+        QVERIFY(WriteFile(old, "1\n00:00:01,000 --> 00:00:02,000\n\xDCn\xEF" "c\xF8" "d\xE9\n"));
+        QCOMPARE(SubtitleCodepage(utf8), QStringLiteral("utf-8"));
+        // The tests run in a UTF-8 or the C locale: the old code page's own name.
+        QCOMPARE(SubtitleCodepage(old), QStringLiteral("cp1252"));
+    }
+
+    // The subtitle file beside a media file: same name, a subtitle extension in any case.
+    void sideSubtitleFile_data()
+    {
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QString>("media");
+        QTest::addColumn<QString>("found");
+        QTest::newRow("srt beside") << QStringList{"film.avi", "film.srt"} << "film.avi" << "film.srt";
+        QTest::newRow("upper-case extension") << QStringList{"film.avi", "film.SRT"} << "film.avi" << "film.SRT";
+        QTest::newRow("srt before sub") << QStringList{"film.avi", "film.sub", "film.srt"} << "film.avi" << "film.srt";
+        QTest::newRow("name with points and blanks") << QStringList{"my.film 2.mp4", "my.film 2.ass"} << "my.film 2.mp4"
+                                                     << "my.film 2.ass";
+        QTest::newRow("other name") << QStringList{"film.avi", "other.srt", "film2.srt"} << "film.avi" << "";
+        QTest::newRow("name with a language") << QStringList{"film.avi", "film.en.srt"} << "film.avi" << "";
+        QTest::newRow("not a subtitle") << QStringList{"film.avi", "film.nfo"} << "film.avi" << "";
+        QTest::newRow("a folder of that name") << QStringList{"film.avi", "film.srt/"} << "film.avi" << "";
+        QTest::newRow("no media file") << QStringList{"film.srt"} << "film.avi" << "";
+    }
+    void sideSubtitleFile()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(QString, media);
+        QFETCH(QString, found);
+        QTemporaryDir folder;
+        for (const QString &name : files) {
+            if (name.endsWith(QLatin1Char('/')))
+                QVERIFY(QDir(folder.path()).mkpath(name));
+            else
+                QVERIFY(WriteFile(folder.filePath(name), "x\n"));
+        }
+        const QString expected = found.isEmpty() ? QString() : folder.filePath(found);
+        QCOMPARE(SideSubtitleFile(folder.filePath(media)), expected);
+    }
+
+    // The local file a media argument names; nothing for an address or a disc.
+    void mediaFileOfArgument()
+    {
+        QTemporaryDir folder;
+        const QString plain = folder.filePath(QStringLiteral("film.avi"));
+        const QString blank = folder.filePath(QStringLiteral("my film.avi"));
+        QVERIFY(WriteFile(plain, "x"));
+        QVERIFY(WriteFile(blank, "x"));
+        QCOMPARE(MediaFileOf(QuoteArgument(plain), QStringLiteral("/")), plain);
+        QCOMPARE(MediaFileOf(QuoteArgument(blank), QStringLiteral("/")), blank);
+        // Relative names count from the folder the engine runs in.
+        QCOMPARE(MediaFileOf(QStringLiteral("\"my film.avi\""), folder.path()), blank);
+        QCOMPARE(MediaFileOf(QStringLiteral("http://example.com/film.avi"), folder.path()), QString());
+        QCOMPARE(MediaFileOf(QStringLiteral("dvd://1"), folder.path()), QString());
+        QCOMPARE(MediaFileOf(QStringLiteral("-dvd-device ") + QuoteArgument(folder.path()) + QStringLiteral(" dvd://"),
+                             folder.path()),
+                 QString());
+        QCOMPARE(MediaFileOf(QuoteArgument(folder.filePath(QStringLiteral("gone.avi"))), folder.path()), QString());
     }
 
     // The paths reach the engine as single arguments whatever they hold.

@@ -3,6 +3,7 @@
 // log with its repeat compression. The main window is a fake that records every call.
 #include <QDeadlineTimer>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTest>
 
 #include "common/ProgramFixture.h"
@@ -554,6 +555,64 @@ private slots:
         QCOMPARE(f.host.calls, calls);
         QVERIFY(Reports(f.core) == before);
         QCOMPARE(f.log.Lines().first(), QString::fromLatin1(lines.first()));
+    }
+
+    // The subtitle ids the menu offers: every id announced, from 0, once each.
+    void subtitleIds_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("lines");
+        QTest::addColumn<QList<int>>("ids");
+        QTest::newRow("from 0") << QList<QByteArray>{"ID_SUBTITLE_ID=0", "ID_SUBTITLE_ID=1"} << QList<int>{0, 1};
+        QTest::newRow("twelve is twelve") << QList<QByteArray>{"ID_SUBTITLE_ID=12"} << QList<int>{12};
+        QTest::newRow("announced twice") << QList<QByteArray>{"ID_SUBTITLE_ID=3", "x", "ID_SUBTITLE_ID=3"}
+                                         << QList<int>{3};
+        QTest::newRow("a file is no track") << QList<QByteArray>{"ID_FILE_SUB_ID=0", "ID_SID_0_LANG=eng"}
+                                            << QList<int>{};
+        QTest::newRow("no number") << QList<QByteArray>{"ID_SUBTITLE_ID=x"} << QList<int>{};
+    }
+    void subtitleIds()
+    {
+        QFETCH(QList<QByteArray>, lines);
+        QFETCH(QList<int>, ids);
+        OutputFixture f;
+        f.handleAll(lines);
+        QCOMPARE(f.core.announcedSubtitleIds(), ids);
+    }
+
+    // The picture settings the video output cannot apply are said once a video plays,
+    // and again for each one found later; a sound-only run says nothing.
+    void unsupportedPictureSettings()
+    {
+        OutputFixture f;
+        QSignalSpy said(&f.core, &Core::pictureUnsupported);
+        f.handle("Video attribute 'brightness' is not supported by selected vo & vd.");
+        QCOMPARE(said.size(), 0);
+        f.handle("VO: [x11] 320x240 => 320x240 Planar YV12  [zoom]");
+        QCOMPARE(said.size(), 1);
+        QCOMPARE(said.last().first().toStringList(), QStringList{QStringLiteral("brightness")});
+        f.handle("set video colors saturation=0");
+        f.handle("Video attribute 'saturation' is not supported by selected vo & vd.");
+        QCOMPARE(said.size(), 2);
+        QCOMPARE(said.last().first().toStringList(), (QStringList{QStringLiteral("brightness"), QStringLiteral("saturation")}));
+        // Found again (each picture command makes the engine say it): nothing new.
+        f.handle("x");
+        f.handle("Video attribute 'saturation' is not supported by selected vo & vd.");
+        f.handle("Video attribute '' is not supported");
+        f.handle("Video attribute 'hue' is supported");
+        QCOMPARE(said.size(), 2);
+
+        // A video whose output applies everything says so with an empty list.
+        OutputFixture all;
+        QSignalSpy allSaid(&all.core, &Core::pictureUnsupported);
+        all.handle("VO: [xv] 320x240 => 320x240 Planar YV12");
+        QCOMPARE(allSaid.size(), 1);
+        QVERIFY(allSaid.first().first().toStringList().isEmpty());
+
+        OutputFixture sound;
+        QSignalSpy soundSaid(&sound.core, &Core::pictureUnsupported);
+        sound.handleAll({"Video: no video", "Starting playback..."});
+        QCOMPARE(sound.core.engineState, esPlaying);
+        QCOMPARE(soundSaid.size(), 0);
     }
 
     // Which audio track plays: the answer to the question at the start of playback, and

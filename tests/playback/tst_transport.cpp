@@ -618,13 +618,13 @@ private slots:
         QCOMPARE(program.core()->audioTrackId, 1);
         QCOMPARE(program.core()->enginePid(), second);
 
-        // A subtitle is selected with the engine's own command.
+        // A subtitle track of the media is selected with the engine's own command.
         commands.clear();
         w->SubtitleTrack[2]->trigger();
         QCOMPARE(program.core()->subtitleTrackId, 3);
         QCOMPARE(w->SubtitleTrack[2]->text(), QStringLiteral("Subtitle Track 3"));
         QVERIFY(w->SubtitleTrack[2]->isChecked());
-        QCOMPARE(commands.all(), QStringList{QStringLiteral("sub_select 3")});
+        QCOMPARE(commands.all(), QStringList{QStringLiteral("sub_demux 3")});
         QCOMPARE(program.core()->enginePid(), second);
         w->Button2Click();
     }

@@ -514,17 +514,31 @@ private slots:
         QCOMPARE(core_->aspectMode, 0);
 
         f.control->SubtitleTrackClick(3);
-        QCOMPARE(f.engineCommands, QStringList{QStringLiteral("sub_select 3")});
+        QCOMPARE(f.engineCommands, QStringList{QStringLiteral("sub_demux 3")});
         QCOMPARE(core_->subtitleTrackId, 3);
         f.control->SubtitleTrackClick(5);
         for (int k = 1; k <= 5; ++k)
             QCOMPARE(f.SubtitleTrack[k - 1]->isChecked(), k == 5);
         // Numbers the menu does not have change nothing.
-        for (int n : {0, 6, -1})
+        for (int n : {6, -1})
             f.control->SubtitleTrackClick(n);
         QCOMPARE(f.engineCommands.size(), 2);
         QCOMPARE(core_->subtitleTrackId, 5);
         QVERIFY(f.SubtitleTrack[4]->isChecked());
+        // No subtitles, then the file again: one mark at a time, and a track is no
+        // longer asked for.
+        f.control->NoSubtitlesClick();
+        QVERIFY(core_->subtitlesOff);
+        QCOMPARE(core_->subtitleTrackId, -1);
+        QVERIFY(f.control->noSubtitlesItem()->isChecked());
+        QVERIFY(!f.SubtitleTrack[4]->isChecked());
+        core_->subtitleFile = QStringLiteral("/films/film.srt");
+        f.control->SubtitleFileClick();
+        QVERIFY(!core_->subtitlesOff);
+        QVERIFY(f.control->subtitleFileItem()->isChecked());
+        QVERIFY(!f.control->noSubtitlesItem()->isChecked());
+        QCOMPARE(f.engineCommands.mid(2), (QStringList{QStringLiteral("sub_select -1"), QStringLiteral("sub_file 0")}));
+        core_->subtitleFile.clear();
     }
 
     // --- play/pause of the player scene
