@@ -184,23 +184,27 @@ QWidget *TOptionsFrm::buildDisplayPage()
     br = makeValueCaption(QStringLiteral("br"), QStringLiteral("-100"), group);
     co = makeValueCaption(QStringLiteral("co"), QStringLiteral("-100"), group);
     sa = makeValueCaption(QStringLiteral("sa"), QStringLiteral("-100"), group);
-    const struct { const char *caption; const char *zeroName; QSlider *slider; QLabel *value; } rows[] = {
-        {"Brightness", "Label5", brightness, br},
-        {"Contrast", "Label7", contrast, co},
-        {"Saturation", "Label8", saturation, sa},
+    const struct { const char *caption; QSlider *slider; QLabel *value; } rows[] = {
+        {"Brightness", brightness, br},
+        {"Contrast", contrast, co},
+        {"Saturation", saturation, sa},
     };
     int row = 0;
     for (const auto &r : rows) {
+        // One number per row: the position, right of the trackbar.
         r.slider->setTickPosition(QSlider::NoTicks);
-        auto *zero = new QLabel(QStringLiteral("0"), group);
-        zero->setObjectName(QString::fromLatin1(r.zeroName));
-        grid->addWidget(new QLabel(QString::fromLatin1(r.caption), group), row, 0);
-        grid->addWidget(zero, row, 1);
+        grid->addWidget(new QLabel(QString::fromLatin1(r.caption), group), row, 0, 1, 2);
         grid->addWidget(r.slider, row, 2);
         grid->addWidget(r.value, row, 3);
         r.value->setText(QString::number(r.slider->value()));
         ++row;
     }
+    // Said only once a run has shown that the video output ignores some of them.
+    pictureNote = new QLabel(group);
+    pictureNote->setObjectName(QStringLiteral("pictureNote"));
+    pictureNote->setWordWrap(true);
+    pictureNote->hide();
+    grid->addWidget(pictureNote, row++, 0, 1, 4);
     displays = new QComboBox(group);
     displays->setObjectName(QStringLiteral("displays"));
     Button3 = makeButton(QStringLiteral("Button3"), QStringLiteral("Detect"), group);
@@ -220,8 +224,10 @@ QWidget *TOptionsFrm::buildBufferPage()
     QWidget *page = makePage(QStringLiteral("Buffer"));
     auto *sizeGroup = new QGroupBox(QStringLiteral(" Buffer Size "), page);
     cache = makeSlider(QStringLiteral("cache"), 1, 10, 2, sizeGroup);
+    cacheCaption = makeValueCaption(QStringLiteral("cacheCaption"), QStringLiteral("10 MB"), sizeGroup);
+    cacheCaption->setText(CacheSizeText(cache->value()));
     auto *sizeLayout = new QVBoxLayout(sizeGroup);
-    sizeLayout->addLayout(scaleRow(cache, QStringLiteral("1"), QStringLiteral("10"), nullptr, sizeGroup));
+    sizeLayout->addLayout(scaleRow(cache, QStringLiteral("1 MB"), QStringLiteral("10 MB"), cacheCaption, sizeGroup));
 
     auto *fillGroup = new QGroupBox(QStringLiteral(" Fill Buffer Before Starting Playback "), page);
     Fill = makeSlider(QStringLiteral("Fill"), 1, 100, 15, fillGroup);
@@ -440,8 +446,32 @@ void TOptionsFrm::saturationChange()
     sendPicture(saturation, sa, "saturation");
 }
 
+QString TOptionsFrm::CacheSizeText(int position)
+{
+    // The engine is given the position times 1024 kilobytes.
+    return QString::number(position) + QStringLiteral(" MB");
+}
+
+QString TOptionsFrm::UnsupportedPictureText(const QStringList &properties)
+{
+    if (properties.isEmpty())
+        return QString();
+    QString names = properties.first();
+    for (qsizetype i = 1; i < properties.size(); ++i)
+        names += (i + 1 == properties.size() ? QStringLiteral(" and ") : QStringLiteral(", ")) + properties.at(i);
+    return QStringLiteral("The video output in use cannot apply the %1: moving %2 changes nothing in the picture.")
+        .arg(names, properties.size() == 1 ? QStringLiteral("its slider") : QStringLiteral("their sliders"));
+}
+
+void TOptionsFrm::ShowUnsupportedPicture(const QStringList &properties)
+{
+    pictureNote->setText(UnsupportedPictureText(properties));
+    pictureNote->setVisible(!properties.isEmpty());
+}
+
 void TOptionsFrm::cacheChange()
 {
+    cacheCaption->setText(CacheSizeText(cache->value()));
     emit cacheChanged(cache->value());
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <QDialog>
+#include <QStringList>
 
 class QCheckBox;
 class QComboBox;
@@ -38,6 +39,12 @@ public:
     void UseSettings(TIniFile *settings);
     // The about window its "About" label opens.
     void SetAboutWindow(QWidget *about);
+    // Tells, beside the picture trackbars, which of them ("brightness", "contrast",
+    // "saturation") the engine's video output cannot apply; an empty list says nothing.
+    void ShowUnsupportedPicture(const QStringList &properties);
+    static QString UnsupportedPictureText(const QStringList &properties);
+    // The buffer size a `cache` position stands for, with its unit ("2 MB").
+    static QString CacheSizeText(int position);
 
     // Handlers, named after the control and the event they serve.
     void FormShow();
@@ -71,10 +78,12 @@ public:
     QLabel *br = nullptr;
     QLabel *co = nullptr;
     QLabel *sa = nullptr;
+    QLabel *pictureNote = nullptr;   // what the video output cannot apply; hidden when nothing
     QComboBox *displays = nullptr;
     QPushButton *Button3 = nullptr;  // "Detect"
     // Buffer page
     QSlider *cache = nullptr;
+    QLabel *cacheCaption = nullptr;  // the buffer size, "2 MB"
     QSlider *Fill = nullptr;
     QLabel *fillCaption = nullptr;   // the fill level, "15%"
     // Subtitles page

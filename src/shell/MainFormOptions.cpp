@@ -1,5 +1,6 @@
 #include "shell/MainForm.h"
 
+#include "engine/Core.h"
 #include "settings/OptionsForm.h"
 
 // The options dialog tells what the user changed; the main window keeps the copies it
@@ -21,4 +22,7 @@ void TMainForm::ConnectOptions(TOptionsFrm &options)
     connect(&options, &TOptionsFrm::cacheChanged, this, [this](int size) { cacheCopy = size; });
     connect(&options, &TOptionsFrm::downloadFolderChosen, this,
             [this](const QString &folder) { DownloadFolder = folder; });
+    // The dialog says which picture settings the engine's video output ignores.
+    if (Core *core = Core::instance())
+        connect(core, &Core::pictureUnsupported, &options, &TOptionsFrm::ShowUnsupportedPicture);
 }

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QStackedWidget>
@@ -436,6 +437,91 @@ private slots:
         QCOMPARE(dialog->co->text(), QStringLiteral("7"));
         QCOMPARE(dialog->sa->text(), QStringLiteral("100"));
         QCOMPARE(dialog->fillCaption->text(), QStringLiteral("60%"));
+    }
+
+    // Each picture row shows one number, its position; the buffer size shows its value
+    // with its unit.
+    void eachRowShowsOneNumber()
+    {
+        StartedProgram started("[main]\nbrightness=-85\ncontrast=7\nsaturation=0\ncache=5\n");
+        TOptionsFrm *dialog = started.dialog;
+        started.openOn(QStringLiteral("Display"));
+        const auto numbersBeside = [dialog](const QSlider *slider) {
+            QStringList numbers;
+            const QRect row = slider->geometry();
+            for (const QLabel *label : slider->parentWidget()->findChildren<QLabel *>()) {
+                bool number = false;
+                label->text().toInt(&number);
+                const QRect at = label->geometry();
+                if (number && label->isVisibleTo(dialog) && at.bottom() >= row.top() && at.top() <= row.bottom())
+                    numbers.append(label->text());
+            }
+            return numbers;
+        };
+        QCOMPARE(numbersBeside(dialog->brightness), QStringList{QStringLiteral("-85")});
+        QCOMPARE(numbersBeside(dialog->contrast), QStringList{QStringLiteral("7")});
+        QCOMPARE(numbersBeside(dialog->saturation), QStringList{QStringLiteral("0")});
+        dialog->brightness->setValue(12);
+        QCOMPARE(numbersBeside(dialog->brightness), QStringList{QStringLiteral("12")});
+
+        started.openOn(QStringLiteral("Buffer Size"));
+        QCOMPARE(dialog->cacheCaption->text(), QStringLiteral("5 MB"));
+        QVERIFY(dialog->cacheCaption->isVisible());
+        dialog->cache->setFocus();
+        QTest::keyClick(dialog->cache, Qt::Key_Right);
+        QCOMPARE(dialog->cacheCaption->text(), QStringLiteral("6 MB"));
+        QTest::keyClick(dialog->cache, Qt::Key_Home);
+        QCOMPARE(dialog->cacheCaption->text(), QStringLiteral("1 MB"));
+    }
+
+    void unsupportedPictureText_data()
+    {
+        QTest::addColumn<QStringList>("properties");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("none") << QStringList{} << QString();
+        QTest::newRow("one") << QStringList{"saturation"}
+                             << "The video output in use cannot apply the saturation: moving its slider changes "
+                                "nothing in the picture.";
+        QTest::newRow("two") << QStringList{"brightness", "saturation"}
+                             << "The video output in use cannot apply the brightness and saturation: moving their "
+                                "sliders changes nothing in the picture.";
+        QTest::newRow("three") << QStringList{"brightness", "contrast", "saturation"}
+                               << "The video output in use cannot apply the brightness, contrast and saturation: "
+                                  "moving their sliders changes nothing in the picture.";
+    }
+    void unsupportedPictureText()
+    {
+        QFETCH(QStringList, properties);
+        QFETCH(QString, text);
+        QCOMPARE(TOptionsFrm::UnsupportedPictureText(properties), text);
+    }
+
+    // What the real engine's video output here cannot apply is said beside the sliders,
+    // in the engine's own words' terms; where it applies everything, nothing is said.
+    void theDialogSaysWhatTheOutputIgnores()
+    {
+        StartedProgram started;
+        TOptionsFrm *dialog = started.dialog;
+        Core *core = started.program->core();
+        QVERIFY(dialog->pictureNote->isHidden());
+        QSignalSpy said(core, &Core::pictureUnsupported);
+        started.program->main()->PlayOnEngine(TestMedia::LongVideoTwoAudio());
+        QTRY_COMPARE_WITH_TIMEOUT(core->engineState, esPlaying, kLong);
+        QTRY_VERIFY_WITH_TIMEOUT(core->secondsPosition >= 1, kLong);
+        // The picture commands at the start of playback have had their answers.
+        QTRY_VERIFY_WITH_TIMEOUT(started.program->logText().contains(QStringLiteral("set video colors saturation")), kLong);
+        QVERIFY(said.size() >= 1);
+        QStringList ignored;
+        for (const QString &line : started.program->logText().split(QLatin1Char('\n'))) {
+            const QRegularExpressionMatch m =
+                QRegularExpression(QStringLiteral("^Video attribute '(\\w+)' is not supported")).match(line);
+            if (m.hasMatch() && !ignored.contains(m.captured(1)))
+                ignored.append(m.captured(1));
+        }
+        started.openOn(QStringLiteral("Display"));
+        QCOMPARE(dialog->pictureNote->isVisible(), !ignored.isEmpty());
+        QCOMPARE(dialog->pictureNote->text(), TOptionsFrm::UnsupportedPictureText(ignored));
+        started.program->main()->Button2Click();
     }
 
     void fillIsWrittenAtOnce()
