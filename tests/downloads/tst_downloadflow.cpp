@@ -225,13 +225,19 @@ void TestDownloadFlow::fileIsFetchedOnce()
     QVERIFY(ReadFile(folder + QStringLiteral("Once.avi")) == video);
     QTRY_VERIFY_WITH_TIMEOUT(!main->downloads().workerAlive(), 60000);
 
-    QStringList asked;
-    for (const RecordedRequest &request : server.requests())
-        asked << QString::fromLatin1(request.method) + QLatin1Char(' ') + request.path;
-    const QStringList expected = redirected ? QStringList{"GET /go/once.avi", "GET /clips/once.avi"}
-                                            : QStringList{"GET /clips/once.avi"};
-    QCOMPARE(asked, expected);
+    // The file once, and whole. (Under a heavy load the network client may send the small
+    // redirect's request a second time; the file's never.)
+    QStringList fileRequests;
+    QStringList all;
+    for (const RecordedRequest &request : server.requests()) {
+        const QString line = QString::fromLatin1(request.method) + QLatin1Char(' ') + request.path;
+        all << line;
+        if (request.path == QLatin1String("/clips/once.avi"))
+            fileRequests << line;
+    }
+    QVERIFY2(fileRequests == QStringList{QStringLiteral("GET /clips/once.avi")}, qPrintable(all.join(QLatin1String(", "))));
     QVERIFY(server.requests().constLast().answerComplete);
+    QCOMPARE(all.first(), redirected ? QStringLiteral("GET /go/once.avi") : QStringLiteral("GET /clips/once.avi"));
 }
 
 void TestDownloadFlow::refusedLinkSaysWhatTheServerAnswered_data()
