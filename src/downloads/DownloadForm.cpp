@@ -94,7 +94,7 @@ TdldForm::TdldForm(DownloadProgress::Clock clock, QWidget *parent)
     styleText(time, Qt::AlignCenter);
     // All the room between the bar and the cancel button: a speed of five or six digits
     // and "100 %" are shown whole.
-    time->setGeometry(241, 26, 104, 13);
+    time->setGeometry(243, 26, 100, 13);
 
     closebutton = strip(this, QStringLiteral("closepan"), QStringLiteral("closebutton"), kCloseStrip,
                         kCloseStripSize, QPoint(387, 3));

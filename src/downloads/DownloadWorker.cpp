@@ -29,9 +29,9 @@ QString FailureText(const QNetworkReply &reply)
 {
     const int code = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (code >= 400)
-        return QStringLiteral("The server answered %1 %2.")
+        return QStringLiteral("The server answered %1 %2 for %3.")
             .arg(code)
-            .arg(reply.attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
+            .arg(reply.attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString(), reply.url().toDisplayString());
     const QString host = reply.url().host();
     switch (reply.error()) {
     case QNetworkReply::RemoteHostClosedError:

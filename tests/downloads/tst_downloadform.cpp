@@ -204,7 +204,7 @@ private slots:
 
         QTest::newRow("Image1") << "Image1" << "dldForm" << QRect(0, 0, 400, 50);
         QTest::newRow("caption") << "caption" << "dldForm" << QRect(4, 1, 377, 13);
-        QTest::newRow("time") << "time" << "dldForm" << QRect(241, 26, 104, 13);
+        QTest::newRow("time") << "time" << "dldForm" << QRect(243, 26, 100, 13);
         QTest::newRow("closepan") << "closepan" << "dldForm" << QRect(387, 3, 11, 10);
         QTest::newRow("closebutton") << "closebutton" << "closepan" << QRect(0, 0, 33, 10);
         QTest::newRow("Panel1") << "Panel1" << "dldForm" << QRect(346, 22, 46, 21);
@@ -355,6 +355,9 @@ private slots:
         QVERIFY(!time->geometry().intersects(child<QWidget>(form, "Panel3")->geometry()));
         QVERIFY(!time->geometry().intersects(child<QWidget>(form, "Panel1")->geometry()));
         QVERIFY(form.rect().contains(time->geometry()));
+        const QString folder = QStringLiteral(VISTRELLA_TEST_BUILD_DIR) + QStringLiteral("/screenshots");
+        QDir().mkpath(folder);
+        form.grab().save(folder + QStringLiteral("/download-fast-%1.png").arg(bytesPerSecond));
     }
 
     // A title from the web that looks like markup is shown as written, not laid out.

@@ -275,7 +275,7 @@ void TestDownloadWorker::failedTransfer_data()
     QTest::newRow("stalls") << "stall" << "sent nothing";
     QTest::newRow("drops the connection") << "drop" << "closed the connection";
     QTest::newRow("fewer bytes than announced") << "fewer" << "closed the connection";
-    QTest::newRow("not found") << "404" << "404";
+    QTest::newRow("not found") << "404" << "404 Not Found for http://127.0.0.1:";
     QTest::newRow("nobody listens") << "refused" << "refused";
 }
 
