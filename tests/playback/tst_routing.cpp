@@ -1,5 +1,7 @@
 // Routing a chosen item to its player, in the real window, with the sites' pages served
 // from a loopback server that also stands in as the proxy for their host names.
+#include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QQuickItem>
@@ -313,6 +315,9 @@ private slots:
         main->PlayMedia(address);
         QTRY_VERIFY_WITH_TIMEOUT(main->playbackNotice->isVisible(), kLong);
         QCOMPARE(main->playbackNotice->text(), text.arg(address));
+        const QString folder = QStringLiteral(VISTRELLA_TEST_BUILD_DIR) + QStringLiteral("/screenshots");
+        QDir().mkpath(folder);
+        main->grab().save(folder + QStringLiteral("/missing-video-%1.png").arg(QFileInfo(path).suffix()));
         QVERIFY(!program.core()->EngineRunning());
         QVERIFY(main->Player->isVisible()); // back at the menu
         QCOMPARE(boxes.texts, QStringList());
