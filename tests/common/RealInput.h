@@ -52,6 +52,26 @@ public:
         sync_(display_, 0);
     }
 
+    // A left click at a global position; returns once the X server has taken it.
+    void click(const QPoint &globalPosition)
+    {
+        motion_(display_, -1, globalPosition.x(), globalPosition.y(), 0);
+        button_(display_, 1, 1, 0);
+        button_(display_, 1, 0, 0);
+        sync_(display_, 0);
+    }
+
+    // The pointer to a global position, then a press and release of the key with that
+    // X key symbol (0xff54 Down); it reaches whichever window has the keyboard then.
+    void moveAndPressKey(const QPoint &globalPosition, unsigned long keysym)
+    {
+        motion_(display_, -1, globalPosition.x(), globalPosition.y(), 0);
+        const unsigned char keycode = keysymToKeycode_(display_, keysym);
+        key_(display_, keycode, 1, 0);
+        key_(display_, keycode, 0, 0);
+        sync_(display_, 0);
+    }
+
 private:
     void *x11_ = nullptr;
     void *xtst_ = nullptr;
