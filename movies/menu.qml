@@ -39,6 +39,30 @@ Item {
     property int pointedAt: -1       // the entry under the pointer, -1 for none
     property int hoverDeadIndex: -1  // the item whose dead-link spot is under the pointer
     readonly property bool settled: !itemList.scrolling && !fadeAnimation.running
+    // What Enter does to the highlighted entry: a video plays, anything else opens.
+    readonly property string enterAction: {
+        if (view === "home")
+            return "open";
+        if (view === "error")
+            return "retry";
+        if (view !== "list" || count === 0)
+            return "";
+        const e = navigator.entry(highlight);
+        return e.isCategory || e.kind === "online" || e.kind === "usertv" ? "open" : "play";
+    }
+    // The keys that act on this screen, each with what it does here (F is left out: it
+    // switches fullscreen only while a video plays, and then the menu is not on show).
+    readonly property var keyHints: {
+        const hints = [];
+        if (view === "home" || view === "list")
+            hints.push(["\u2191\u2193", "select"]);
+        if (enterAction.length > 0)
+            hints.push(["Enter", enterAction]);
+        if (view !== "home")
+            hints.push(["Backspace", "back"]);
+        return hints;
+    }
+    readonly property string keyHintText: keyHints.map(h => h[0] + " " + h[1]).join(", ")
 
     // ------------------------------------------------------------ the stage
     // 550 x 400, scaled evenly to the control and centred. A control lower than the
@@ -250,6 +274,8 @@ Item {
             onActivated: navigator.addEntry()
         }
         KeyHints {
+            objectName: "keyHints"
+            keys: root.keyHints
             x: 20
             y: stage.hintTop + 3
         }

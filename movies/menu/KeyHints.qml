@@ -1,10 +1,14 @@
 import QtQuick
 
-// The keys the menu knows, along the bottom of the stage.
+// The keys that do something on the screen on show, along the bottom of the stage:
+// pairs of a key and what it does there.
 Row {
+    id: hints
+    property var keys: []
+
     spacing: 14
     Repeater {
-        model: [["\u2191\u2193", "select"], ["Enter", "open"], ["Backspace", "back"], ["F", "fullscreen"]]
+        model: hints.keys
         delegate: Row {
             id: hint
             required property var modelData

@@ -26,6 +26,8 @@ TMenuNavigator::TMenuNavigator(QObject *parent)
     , fetch_(new TMenuFetch(this))
 {
     connect(items_, &TMenuItemModel::countChanged, this, &TMenuNavigator::countChanged);
+    connect(this, &TMenuNavigator::countChanged, this, &TMenuNavigator::counterChanged);
+    connect(this, &TMenuNavigator::highlightChanged, this, &TMenuNavigator::counterChanged);
     connect(fetch_, &TMenuFetch::answered, this, &TMenuNavigator::answerArrived);
     connect(fetch_, &TMenuFetch::failed, this, &TMenuNavigator::requestFailed);
     Level home;
@@ -85,7 +87,7 @@ int TMenuNavigator::requestTimeoutMs() const
 
 QString TMenuNavigator::counterText() const
 {
-    return count() > kVisibleItems ? QStringLiteral("%1 of %2").arg(kVisibleItems).arg(count()) : QString();
+    return count() > kVisibleItems ? QStringLiteral("%1 of %2").arg(highlight_ + 1).arg(count()) : QString();
 }
 
 // ---------------------------------------------------------------- the host

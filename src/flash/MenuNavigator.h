@@ -31,7 +31,8 @@ class TMenuNavigator : public QObject
 
     Q_PROPERTY(TMenuItemModel *items READ items CONSTANT)
     Q_PROPERTY(int count READ count NOTIFY countChanged)
-    Q_PROPERTY(QString counterText READ counterText NOTIFY countChanged)
+    // Under a long list: the highlighted row's place in it ("4 of 13").
+    Q_PROPERTY(QString counterText READ counterText NOTIFY counterChanged)
     // home featured websites site rss usertv playlist local
     Q_PROPERTY(QString screen READ screen NOTIFY screenChanged)
     // home loading list error nodata
@@ -115,6 +116,7 @@ signals:
     void sitesChanged();
     void folderChanged();
     void countChanged();
+    void counterChanged();
     void screenChanged();
     void viewChanged();
     void highlightChanged();

@@ -482,7 +482,7 @@ void TestMenuModels::featuredContentAndCategories()
     QCOMPARE(nav->view(), QStringLiteral("loading"));
     QTRY_COMPARE_WITH_TIMEOUT(nav->view(), QStringLiteral("list"), kLong);
     QCOMPARE(nav->titles(), (QStringList{"Music videos", "Comedy", "Sunset", "Street food"}));
-    QCOMPARE(nav->counterText(), QStringLiteral("3 of 4"));
+    QCOMPARE(nav->counterText(), QStringLiteral("1 of 4"));  // the highlighted row's place
     const RecordedRequest first = requestsTo(kRequestPath).last();
     QCOMPARE(first.method, QByteArray("POST"));
     QCOMPARE(first.body, requestBody());

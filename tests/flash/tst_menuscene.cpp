@@ -193,6 +193,7 @@ private slots:
     void listFilesWithoutDataShowNoData_data();
     void listFilesWithoutDataShowNoData();
     void keysNavigate();
+    void keyHintsSayWhatTheKeysDoHere();
     void cmdLoadHdReloadsLocalContentOnce();
     void stillMenuRunsNoClock();
     void stoppedMenuActsOnNoVariable();
@@ -461,8 +462,8 @@ void TestMenuScene::featuredContentAndCategories()
     QCOMPARE(requestsTo(kRequestPath).size(), 1);
     QCOMPARE(requestsTo(kRequestPath).last().method, QByteArray("POST"));
     QCOMPARE(requestsTo(kRequestPath).last().body, body({}));
-    QCOMPARE(rootText("counterText"), QStringLiteral("3 of 4"));
-    QCOMPARE(propOf(need(QStringLiteral("counter")), "text"), QStringLiteral("3 of 4"));
+    QCOMPARE(rootText("counterText"), QStringLiteral("%1 of 4").arg(rootInt("highlight") + 1));
+    QCOMPARE(propOf(need(QStringLiteral("counter")), "text"), rootText("counterText"));
     QVERIFY(need(QStringLiteral("scrollBar")));
     QCOMPARE(propOf(item(0), "itemKind"), QStringLiteral("normal"));
 
@@ -472,7 +473,7 @@ void TestMenuScene::featuredContentAndCategories()
                               kLong);
     QCOMPARE(requestsTo(kRequestPath).last().body, body({"<category>12</category>"}));
     QCOMPARE(rootText("title"), QStringLiteral("Music videos"));
-    QCOMPARE(rootText("counterText"), QStringLiteral("3 of 5"));
+    QCOMPARE(rootText("counterText"), QStringLiteral("%1 of 5").arg(rootInt("highlight") + 1));
     QVERIFY(commands.isEmpty());  // opening a category plays nothing
 
     // Back from a category asks for its parent's list.
@@ -663,7 +664,7 @@ void TestMenuScene::hugeAnswerIsShownWhole()
     openHomeEntry(0, QStringLiteral("featured"));
     QTRY_COMPARE_WITH_TIMEOUT(rootText("view"), QStringLiteral("list"), kLong);
     QCOMPARE(rootInt("count"), 3000);
-    QCOMPARE(rootText("counterText"), QStringLiteral("3 of 3000"));
+    QCOMPARE(rootText("counterText"), QStringLiteral("%1 of 3000").arg(rootInt("highlight") + 1));
     QCOMPARE(titles().first(), QStringLiteral("Clip 0"));
     QCOMPARE(titles().last(), QStringLiteral("Clip 2999"));
 }
@@ -700,7 +701,7 @@ void TestMenuScene::everyEntryOfALongListIsReachable()
     start();
     openHomeEntry(homeEntry, screen);
     QTRY_COMPARE_WITH_TIMEOUT(rootInt("count"), kEntries, kLong);
-    QCOMPARE(rootText("counterText"), QStringLiteral("3 of %1").arg(kEntries));
+    QCOMPARE(rootText("counterText"), QStringLiteral("%1 of %2").arg(rootInt("highlight") + 1).arg(kEntries));
     QCOMPARE(propOf(need(QStringLiteral("itemCount")), "text"), QStringLiteral("%1 ITEMS").arg(kEntries));
     const QString lastTitle = (screen == QStringLiteral("local") ? QStringLiteral("Video %1") : QStringLiteral("List %1")).arg(last);
     QCOMPARE(titles().last(), lastTitle);
@@ -709,12 +710,15 @@ void TestMenuScene::everyEntryOfALongListIsReachable()
     key(Qt::Key_End);
     QCOMPARE(rootInt("highlight"), last);
     QCOMPARE(rootInt("topIndex"), kEntries - 3);
+    // The counter under the list is the highlighted row's real place.
+    QCOMPARE(propOf(need(QStringLiteral("counter")), "text"), QStringLiteral("%1 of %1").arg(kEntries));
     QCOMPARE(propOf(item(last), "itemTitle"), lastTitle);
     key(Qt::Key_Home);
     QCOMPARE(rootInt("highlight"), 0);
     QCOMPARE(rootInt("topIndex"), 0);
     key(Qt::Key_PageDown);
     QCOMPARE(rootInt("highlight"), 3);
+    QCOMPARE(propOf(need(QStringLiteral("counter")), "text"), QStringLiteral("4 of %1").arg(kEntries));
 
     // The scroll bar's thumb dragged to the bottom shows the last three.
     QQuickItem *bar = need(QStringLiteral("scrollBar"));
@@ -805,7 +809,7 @@ void TestMenuScene::websitesAndTheirListings()
     QTRY_COMPARE_WITH_TIMEOUT(titles(), (QStringList{Hosts().JooxDomain, "Podnix", "Dailymotion Rss", "Youtube Rss"}),
                               kLong);
     QCOMPARE(propOf(item(0), "itemKind"), QStringLiteral("online"));
-    QCOMPARE(rootText("counterText"), QStringLiteral("3 of 4"));
+    QCOMPARE(rootText("counterText"), QStringLiteral("%1 of 4").arg(rootInt("highlight") + 1));
     for (const char *logo : {"joox.jpg", "podnix.jpg", "dailymotion.jpg"})
         QTRY_VERIFY_WITH_TIMEOUT(!requestsTo(QStringLiteral("/images/sitelogos/") + logo).isEmpty(), kLong);
     QCOMPARE(server->requestCount(), 3 + requestsTo(QStringLiteral("/images/sitelogos/youtube.jpg")).size());
@@ -1018,7 +1022,7 @@ void TestMenuScene::localContentScrolls()
     openHomeEntry(3, QStringLiteral("local"));
     QTRY_COMPARE_WITH_TIMEOUT(titles(), (QStringList{"Holiday & friends.avi", "Clip & more", "c.mpg", "d.divx"}), kLong);
     QCOMPARE(propOf(item(0), "itemKind"), QStringLiteral("hd"));
-    QCOMPARE(rootText("counterText"), QStringLiteral("3 of 4"));
+    QCOMPARE(rootText("counterText"), QStringLiteral("%1 of 4").arg(rootInt("highlight") + 1));
     QVERIFY(!spotNow(0, QStringLiteral("downloadSpot")));
 
     // The wheel moves one item per notch, as far as the last three.
@@ -1142,6 +1146,50 @@ void TestMenuScene::keysNavigate()
     QCOMPARE(rootText("screen"), QStringLiteral("featured"));
     key(Qt::Key_Backspace);
     QTRY_COMPARE_WITH_TIMEOUT(rootText("screen"), QStringLiteral("home"), kLong);
+}
+
+// The hints along the bottom name the keys that act on the screen on show, with what
+// they do there; F, which does nothing while the menu is on show, is not among them.
+void TestMenuScene::keyHintsSayWhatTheKeysDoHere()
+{
+    server->route(kRequestPath, [](const RecordedRequest &request) {
+        if (request.body.contains("<category>"))
+            return HttpResponse::error(500);
+        return HttpResponse::text(projects({category("1", "A category"), video("2", "A clip")}));
+    });
+    start();
+    const auto hints = [this] { return rootText("keyHintText"); };
+    QCOMPARE(hints(), QStringLiteral("\u2191\u2193 select, Enter open"));
+
+    openHomeEntry(0, QStringLiteral("featured"));
+    QTRY_COMPARE_WITH_TIMEOUT(rootInt("count"), 2, kLong);
+    for (int k = 0; k < 2; ++k)
+        key(Qt::Key_Up);
+    QCOMPARE(hints(), QStringLiteral("\u2191\u2193 select, Enter open, Backspace back"));
+    key(Qt::Key_Down);
+    QCOMPARE(hints(), QStringLiteral("\u2191\u2193 select, Enter play, Backspace back"));
+
+    // A category the service cannot answer for: Enter tries again.
+    key(Qt::Key_Up);
+    key(Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(rootText("view"), QStringLiteral("error"), kLong);
+    QCOMPARE(hints(), QStringLiteral("Enter retry, Backspace back"));
+
+    // What is drawn is what the text says: one key cap per hint, no F among them.
+    QQuickItem *bar = need(QStringLiteral("keyHints"));
+    QVERIFY(bar);
+    QTRY_COMPARE_WITH_TIMEOUT(bar->property("keys").toList().size(), 2, kLong);
+    for (const QVariant &hint : bar->property("keys").toList())
+        QVERIFY(hint.toStringList().value(0) != QLatin1String("F"));
+
+    // Local Content without videos: only Backspace acts.
+    writeData(QStringLiteral("harddisk.xml"), localContentFile({}));
+    key(Qt::Key_Backspace);
+    key(Qt::Key_Backspace);
+    QTRY_COMPARE_WITH_TIMEOUT(rootText("screen"), QStringLiteral("home"), kLong);
+    openHomeEntry(3, QStringLiteral("local"));
+    QTRY_COMPARE_WITH_TIMEOUT(rootText("view"), QStringLiteral("nodata"), kLong);
+    QCOMPARE(hints(), QStringLiteral("Backspace back"));
 }
 
 void TestMenuScene::cmdLoadHdReloadsLocalContentOnce()
