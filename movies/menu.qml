@@ -98,7 +98,8 @@ Item {
         onViewShown: fadeAnimation.restart()
     }
 
-    Component.onCompleted: navigator.showHome()
+    // Back where the menu was before a clip took its place (home at the first load).
+    Component.onCompleted: navigator.resume()
 
     // ------------------------------------------------------------ the host's variable
     // CMDLoadHD ("1": Local Content changed) is taken by the navigator as soon as the host

@@ -30,10 +30,7 @@ TMenuNavigator::TMenuNavigator(QObject *parent)
     connect(this, &TMenuNavigator::highlightChanged, this, &TMenuNavigator::counterChanged);
     connect(fetch_, &TMenuFetch::answered, this, &TMenuNavigator::answerArrived);
     connect(fetch_, &TMenuFetch::failed, this, &TMenuNavigator::requestFailed);
-    Level home;
-    home.screen = kHome;
-    home.title = QStringLiteral("Home");
-    levels_.append(home);
+    levels_.append(HomeLevel());
 }
 
 TMenuNavigator::~TMenuNavigator() = default;
@@ -135,6 +132,7 @@ void TMenuNavigator::setScreen(const Level &level)
         path << levels_.at(k).title;
     crumbs_ = path.join(QStringLiteral("  \u203a  "));
     emit screenChanged();
+    keepPlace();
 }
 
 void TMenuNavigator::openLevel(const Level &next)
@@ -174,64 +172,17 @@ void TMenuNavigator::back()
 
 void TMenuNavigator::openHomeEntry(int entry)
 {
-    Level level;
-    switch (entry) {
-    case 0:
-        level.screen = QStringLiteral("featured");
-        level.title = QStringLiteral("Featured Content");
-        level.note = QStringLiteral("Picked for you by the video service");
-        level.kind = QStringLiteral("normal");
-        level.reportable = true;
-        level.source.type = Source::Type::Request;
-        openLevel(level);
-        break;
-    case 1:
-        level.screen = QStringLiteral("websites");
-        level.title = QStringLiteral("Browse Websites");
-        level.note = QStringLiteral("Video sites and their feeds");
-        level.kind = QStringLiteral("online");
-        level.source.type = Source::Type::Websites;
-        openLevel(level);
-        break;
-    case 2:
-        level.screen = QStringLiteral("usertv");
-        level.title = QStringLiteral("User TV");
-        level.note = QStringLiteral("Your playlists");
-        level.kind = QStringLiteral("usertv");
-        level.source.type = Source::Type::File;
-        level.source.url = QStringLiteral("usertv.xml");
-        level.source.root = QStringLiteral("playlists");
-        openLevel(level);
-        break;
-    case 3:
-        openLevel(localContentLevel());
-        break;
-    case 4:
+    if (entry == 4)
         sendCommand(QStringLiteral("options"), QStringLiteral("0"));
-        break;
-    default:
-        break;
-    }
-}
-
-TMenuNavigator::Level TMenuNavigator::localContentLevel() const
-{
-    Level level;
-    level.screen = QStringLiteral("local");
-    level.title = QStringLiteral("Local Content");
-    level.note = QStringLiteral("Videos on this computer");
-    level.kind = QStringLiteral("hd");
-    level.source.type = Source::Type::File;
-    level.source.url = QStringLiteral("harddisk.xml");
-    level.source.root = QStringLiteral("playlist");
-    return level;
+    else if (entry >= 0 && entry < 4)
+        openLevel(HomeEntryLevel(entry));
 }
 
 void TMenuNavigator::openLocalContent()
 {
     cancelRequest();
     levels_ = {levels_.first()};
-    openLevel(localContentLevel());
+    openLevel(HomeEntryLevel(3));
 }
 
 void TMenuNavigator::activate(int i)
@@ -240,68 +191,26 @@ void TMenuNavigator::activate(int i)
         return;
     const MenuRow r = items_->row(i);
     if (r.kind == QLatin1String("online")) {
-        openWebsite(r.filename, r.title);
+        openLevel(WebsiteLevel(r.filename, r.title, sites_));
     } else if (r.kind == QLatin1String("usertv")) {
-        if (r.filename.isEmpty())
-            return;
-        Level level;
-        level.screen = QStringLiteral("playlist");
-        level.title = r.titleLine.isEmpty() ? QStringLiteral("Playlist") : r.titleLine;
-        level.note = QStringLiteral("Playlist");
-        level.kind = QStringLiteral("normal");
-        level.source.type = Source::Type::File;
-        level.source.url = r.filename;
-        level.source.root = QStringLiteral("playlist");
-        openLevel(level);
+        if (!r.filename.isEmpty())
+            openLevel(PlaylistLevel(r.titleLine, r.filename));
     } else if (r.isCategory) {
-        if (r.itemId.isEmpty())
-            return;
-        Level level;
-        level.title = r.titleLine.isEmpty() ? QStringLiteral("Category") : r.titleLine;
-        level.reportable = true;
-        level.source.type = Source::Type::Request;
-        if (levels_.last().screen == QLatin1String("site")) {
-            level.screen = QStringLiteral("site");
-            level.kind = QStringLiteral("site");
-            level.source.fields.site = r.itemId;
-        } else {
-            level.screen = QStringLiteral("featured");
-            level.kind = QStringLiteral("normal");
-            level.categoryId = r.itemId;
-            level.source.fields.category = r.itemId;
-        }
-        openLevel(level);
+        if (!r.itemId.isEmpty())
+            openLevel(CategoryLevel(r.titleLine, r.itemId, levels_.last().screen == QLatin1String("site")));
     } else if (!r.filename.isEmpty()) {
         // A list from the network may not have the player open files of this computer.
         if (r.fromOutside && !IsOutsideAddressAllowed(r.filename)) {
             Dialogs::Notice(nullptr, OutsideAddressRefusal(r.filename));
             return;
         }
+        // The menu comes back to this list, this row lit, once the clip is over.
+        setHighlight(i);
+        keepPlace(i);
         sendCommand(QStringLiteral("playItem"), r.filename);
         sendCommand(QStringLiteral("playDurationString"), r.durationText);
         sendCommand(QStringLiteral("playDuration"), r.durationValue);
     }
-}
-
-void TMenuNavigator::openWebsite(const QString &which, const QString &label)
-{
-    Level level;
-    level.title = label;
-    if (which == QLatin1String("joox") || which == QLatin1String("podnix")) {
-        level.screen = QStringLiteral("site");
-        level.note = QStringLiteral("Website");
-        level.kind = QStringLiteral("site");
-        level.reportable = true;
-        level.source.type = Source::Type::Request;
-        level.source.fields.site = site(which == QLatin1String("joox") ? "jooxHome" : "podnixHome");
-    } else {
-        level.screen = QStringLiteral("rss");
-        level.note = QStringLiteral("RSS feed");
-        level.kind = QStringLiteral("normal");
-        level.source.type = Source::Type::Feed;
-        level.source.url = site(which == QLatin1String("dailymotion") ? "dailymotionFeedUrl" : "youTubeFeedUrl");
-    }
-    openLevel(level);
 }
 
 void TMenuNavigator::download(int i)

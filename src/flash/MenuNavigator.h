@@ -8,6 +8,7 @@
 #include <QVariantMap>
 
 #include "flash/MenuFetch.h"
+#include "flash/MenuLevels.h"
 #include "flash/MenuItemModel.h"
 #include "flash/MenuRecords.h"
 
@@ -78,6 +79,10 @@ public:
     int loadSerial() const { return loadSerial_; }
 
     Q_INVOKABLE void showHome();
+    // Where the menu was when it was last on show in this host (the host keeps it across
+    // loads of the menu): the same list, with the played item highlighted. Home the first
+    // time.
+    Q_INVOKABLE void resume();
     // The five home entries: featured content, browse websites, User TV, Local Content,
     // options (which only sends "options").
     Q_INVOKABLE void openHomeEntry(int entry);
@@ -130,24 +135,8 @@ signals:
     void viewShown();
 
 private:
-    struct Source {
-        enum class Type { Home, Websites, Request, Feed, File };
-        Type type = Type::Home;
-        MenuRequestFields fields;  // Request
-        QString url;               // Feed, File
-        QString root;              // File: the root element the list must have
-    };
-    struct Level {
-        QString screen;
-        QString title;
-        QString note;
-        QString kind;
-        bool reportable = false;
-        QString categoryId;
-        Source source;
-        int topIndex = 0;
-        int highlight = 0;
-    };
+    using Source = MenuSource;
+    using Level = MenuLevel;
     struct Restore {
         int top = 0;
         int highlight = 0;
@@ -155,8 +144,8 @@ private:
 
     void openLevel(const Level &next);
     void enter(const Level &target, const Source &source, const Restore *restore);
-    void openWebsite(const QString &which, const QString &label);
-    Level localContentLevel() const;
+    // Hands the host the place on show, with the given row highlighted (-1: as kept).
+    void keepPlace(int highlighted = -1);
     void load(const Source &source, const Restore *restore);
     void readLocalList(const QString &path, const Source &source, const Restore *restore);
     void answerArrived(const QString &text);

@@ -89,6 +89,14 @@ void TMovieBridge::setVariable(const QString &name, const QString &value)
         emit variableSet(name);
 }
 
+void TMovieBridge::keep(const QString &name, const QVariant &value)
+{
+    if (!attached_)
+        return;
+    kept_.insert(name, value);
+    emit keptChanged(name, value);
+}
+
 void TMovieBridge::detach()
 {
     attached_ = false;
@@ -219,6 +227,9 @@ void TShockwaveFlashEx::setMovie(const QString &path)
     for (const auto &[name, value] : ParseFlashVars(flashVars_))
         bridge_->variables()->insert(name, value);
     connect(bridge_, &TMovieBridge::command, this, &TShockwaveFlashEx::fsCommand);
+    bridge_->setKept(kept_);
+    connect(bridge_, &TMovieBridge::keptChanged, this,
+            [this](const QString &name, const QVariant &value) { kept_.insert(name, value); });
     context_->setContextProperty(QStringLiteral("host"), bridge_);
     context_->setContextProperty(QStringLiteral("sites"), sceneSettings());
 

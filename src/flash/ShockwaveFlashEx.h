@@ -17,7 +17,8 @@ class QQmlPropertyMap;
 // - host.variableSet(name): the host has just set a variable; the scene reacts to it
 //   rather than looking at its variables on a clock;
 // - host.fsCommand(command, argument): a command from the scene to the host;
-// - host.playing: false once the host has stopped the scene (its clocks should halt).
+// - host.playing: false once the host has stopped the scene (its clocks should halt);
+// - keep(name, value), kept(name) (from C++): values kept across loads of the control.
 // Each load gets its own bridge; once the scene is unloaded its commands go nowhere.
 class TMovieBridge : public QObject
 {
@@ -38,13 +39,21 @@ public:
 
     Q_INVOKABLE void fsCommand(const QString &command, const QString &argument);
 
+    // Values the host keeps for its scenes (the menu's place): kept by one scene, found
+    // by the next one loaded in the same control.
+    void keep(const QString &name, const QVariant &value);
+    QVariant kept(const QString &name) const { return kept_.value(name); }
+    void setKept(const QVariantMap &values) { kept_ = values; }
+
 signals:
     void command(const QString &command, const QString &argument);
+    void keptChanged(const QString &name, const QVariant &value);
     void playingChanged();
     void variableSet(const QString &name);
 
 private:
     QQmlPropertyMap *vars_;
+    QVariantMap kept_;
     bool playing_ = true;
     bool attached_ = true;
 };
@@ -148,6 +157,7 @@ private:
     int readyState_ = 0;
     QPointer<QMenu> popupMenu_;
     QVariantMap settingOverrides_;
+    QVariantMap kept_;  // what the scenes keep across loads
 
     // The running scene and what was made for it; all of it goes at the next load.
     QObject *holder_ = nullptr;

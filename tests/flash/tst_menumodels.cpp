@@ -507,7 +507,8 @@ void TestMenuModels::featuredContentAndCategories()
                                  {"playDurationString", "62:03"},
                                  {"playDuration", "3723"}}));
     commands.clear();
-    nav->moveHighlight(2);
+    QCOMPARE(nav->highlight(), 3);  // the played row is the lit one
+    nav->moveHighlight(-1);
     QCOMPARE(nav->highlight(), 2);
     QCOMPARE(nav->topIndex(), 0);
     nav->activate(0);
