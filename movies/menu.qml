@@ -99,7 +99,10 @@ Item {
     }
 
     // Back where the menu was before a clip took its place (home at the first load).
-    Component.onCompleted: navigator.resume()
+    Component.onCompleted: {
+        navigator.resume();
+        holdRestored = navigator.screen !== "home";
+    }
 
     // ------------------------------------------------------------ the host's variable
     // CMDLoadHD ("1": Local Content changed) is taken by the navigator as soon as the host
@@ -111,6 +114,26 @@ Item {
         navigator.highlight = i;
         keyHighlight = false;
         pointedAt = i;
+    }
+
+    // Back at a kept place, the row the clip came from stays lit while the pointer rests
+    // where it was when the list appeared (under it, maybe); the pointer takes over once
+    // it moves.
+    property bool holdRestored: false
+    property point restingAt: Qt.point(-1, -1)
+
+    function pointerOn(i, at) {
+        if (holdRestored) {
+            if (restingAt.x < 0) {
+                restingAt = at;
+                return;
+            }
+            if (Math.abs(at.x - restingAt.x) + Math.abs(at.y - restingAt.y) < 3)
+                return;
+            holdRestored = false;
+        }
+        if (pointedAt !== i)
+            pointAt(i);
     }
 
     function pointerLeft(i) {
@@ -159,6 +182,7 @@ Item {
             return;
         }
         keyHighlight = true;
+        holdRestored = false;
         event.accepted = true;
     }
 

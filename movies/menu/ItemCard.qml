@@ -53,7 +53,8 @@ Item {
         anchors.fill: cardBack
         hoverEnabled: true
         cursorShape: Qt.PointingHandCursor
-        onEntered: card.menu.pointAt(card.index)
+        onEntered: card.menu.pointerOn(card.index, mapToItem(null, mouseX, mouseY))
+        onPositionChanged: function (mouse) { card.menu.pointerOn(card.index, mapToItem(null, mouse.x, mouse.y)); }
         onExited: card.menu.pointerLeft(card.index)
         onClicked: card.menu.nav.activate(card.index)
     }

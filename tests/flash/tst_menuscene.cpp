@@ -194,6 +194,7 @@ private slots:
     void listFilesWithoutDataShowNoData();
     void keysNavigate();
     void keyHintsSayWhatTheKeysDoHere();
+    void menuLoadedAgainComesBackWhereItWas();
     void cmdLoadHdReloadsLocalContentOnce();
     void stillMenuRunsNoClock();
     void stoppedMenuActsOnNoVariable();
@@ -1190,6 +1191,65 @@ void TestMenuScene::keyHintsSayWhatTheKeysDoHere()
     openHomeEntry(3, QStringLiteral("local"));
     QTRY_COMPARE_WITH_TIMEOUT(rootText("view"), QStringLiteral("nodata"), kLong);
     QCOMPARE(hints(), QStringLiteral("Backspace back"));
+}
+
+// The host loads the menu anew after every clip. It comes back to the list the clip was
+// chosen from (asking the service again), with the clip's row lit, and its way back
+// still leads through the lists above it. A menu that went home comes back home, and a
+// new control starts at home.
+void TestMenuScene::menuLoadedAgainComesBackWhereItWas()
+{
+    const QByteArray top = projects({category("12", "Music videos"), video("77", "Sunset timelapse")});
+    const QByteArray inside = projects({video("81", "Concert one"), video("82", "Concert two"),
+                                        video("83", "Concert three"), video("84", "Concert four"),
+                                        video("85", "Concert five")});
+    server->route(kRequestPath, [=](const RecordedRequest &request) {
+        return HttpResponse::text(request.body.contains("<category>12</category>") ? inside : top, "text/html");
+    });
+    start();
+    openHomeEntry(0, QStringLiteral("featured"));
+    QTRY_COMPARE_WITH_TIMEOUT(rootInt("count"), 2, kLong);
+    click(item(0));
+    QTRY_COMPARE_WITH_TIMEOUT(rootInt("count"), 5, kLong);
+    key(Qt::Key_Home);
+    for (int k = 0; k < 3; ++k)
+        key(Qt::Key_Down);
+    key(Qt::Key_Return);
+    QCOMPARE(commands.value(0), Command(QStringLiteral("playItem"), QStringLiteral("http://video.example/watch?v=84")));
+    const int shownFrom = rootInt("topIndex");
+    QCOMPARE(shownFrom, 1);
+
+    const int asked = requestsTo(kRequestPath).size();
+    control->setMovie(menuPath);
+    QTRY_COMPARE_WITH_TIMEOUT(rootText("view"), QStringLiteral("list"), kLong);
+    QCOMPARE(rootText("screen"), QStringLiteral("featured"));
+    QCOMPARE(rootText("title"), QStringLiteral("Music videos"));
+    QCOMPARE(requestsTo(kRequestPath).size(), asked + 1);
+    QCOMPARE(requestsTo(kRequestPath).last().body, body({"<category>12</category>"}));
+    QCOMPARE(rootInt("highlight"), 3);
+    QCOMPARE(rootInt("topIndex"), shownFrom);
+    QCOMPARE(propOf(item(3), "itemTitle"), QStringLiteral("Concert four"));
+    // The list appeared under the resting pointer: the row stays lit until it moves.
+    // (It rests over row 1, where "Music videos" was clicked.)
+    QTRY_VERIFY_WITH_TIMEOUT(root()->property("settled").toBool(), kLong);
+    QCOMPARE(rootInt("highlight"), 3);
+    hover(item(2));
+    QTRY_COMPARE_WITH_TIMEOUT(rootInt("highlight"), 2, kLong);
+
+    key(Qt::Key_Backspace);
+    QTRY_COMPARE_WITH_TIMEOUT(titles(), (QStringList{"Music videos", "Sunset timelapse"}), kLong);
+    QCOMPARE(requestsTo(kRequestPath).last().body, body({"<parent>12</parent>"}));
+    key(Qt::Key_Backspace);
+    QTRY_COMPARE_WITH_TIMEOUT(rootText("screen"), QStringLiteral("home"), kLong);
+
+    control->setMovie(menuPath);
+    QTRY_COMPARE_WITH_TIMEOUT(rootText("view"), QStringLiteral("home"), kLong);
+
+    TShockwaveFlashEx fresh;
+    fresh.resize(550, 400);
+    fresh.setMovie(menuPath);
+    QTRY_VERIFY_WITH_TIMEOUT(fresh.scene(), kLong);
+    QCOMPARE(fresh.scene()->property("screen").toString(), QStringLiteral("home"));
 }
 
 void TestMenuScene::cmdLoadHdReloadsLocalContentOnce()
