@@ -56,6 +56,8 @@ public:
     void SendEngineCommand(const QString &text);
     void SetEngineVolume(int level);
     void ChangeOsdLevel(int level);
+    // The area the engine draws into has a new size: subtitles are drawn anew for it.
+    void VideoAreaResized();
     void RequestStop();
     void StopEngineAndWait();
     void KillEngine();
@@ -94,8 +96,10 @@ public:
     int currentAudioTrack = -1;
     // The user chose "No subtitles" for this item (a restart keeps it, a new item not).
     bool subtitlesOff = false;
-    // The subtitle file the engine was given at its last start (empty: none).
+    // The subtitle file of the media at the last start (empty: none), and whether the
+    // engine was given it (not when the user chose "No subtitles").
     QString subtitleFile;
+    bool subtitleFileLoaded = false;
     // The subtitle tracks of the media, as the running engine announced them.
     const QList<int> &announcedSubtitleIds() const { return announcedSubtitleIds_; }
 
@@ -118,6 +122,9 @@ signals:
     // output cannot apply, as this run has found so far; said when a video starts to play
     // (an empty list: all of them apply) and whenever the engine finds another.
     void pictureUnsupported(const QStringList &properties);
+    // The engine could not open a video output for this run's picture: it plays the
+    // sound on an empty area. Said once per run.
+    void pictureCannotBeShown();
 
 private:
     enum class LineUse { Follow, LogOnly };
@@ -143,6 +150,7 @@ private:
     QList<int> announcedAudioIds_;              // audio ids this run announced
     QList<int> announcedSubtitleIds_;           // subtitle ids this run announced
     QStringList unsupportedPicture_;            // picture settings this run's output ignores
+    bool pictureFailed_ = false;                // this run said it cannot show the picture
     bool playbackReported_ = false;             // this run has reached playback
     bool lineCutNoted_ = false;                 // the log says the pending line is cut
     bool shutDown_ = false;                     // the program's use of the engine has ended

@@ -37,6 +37,16 @@ void Core::ChangeOsdLevel(int level)
     SendEngineCommand(QStringLiteral("osd ") + QString::number(level));
 }
 
+void Core::VideoAreaResized()
+{
+    // The engine sizes subtitle letters by the area it draws in, but keeps the letters
+    // it made for an earlier size (after fullscreen they would cover the picture). A
+    // change of their scale by nothing has it make them anew for the area it has now.
+    const bool subtitles = subtitleFileLoaded || !announcedSubtitleIds_.isEmpty();
+    if (playbackReported_ && subtitles)
+        SendEngineCommand(QStringLiteral("sub_scale 0"));
+}
+
 void Core::MarkStopRequested()
 {
     if (engineProcess)

@@ -85,10 +85,14 @@ void Core::StartEngine()
     subtitleFile = options.subtitleEnabled && QFileInfo(options.subtitlePath).isFile()
                        ? options.subtitlePath
                        : SideSubtitleFile(MediaFileOf(mediaArgument, programFolder));
-    values.subtitle = !subtitleFile.isEmpty();
+    // "No subtitles" starts the engine without any: a command after its start would race
+    // with its own first choice. The file stays known, so the menu can offer it again.
+    subtitleFileLoaded = !subtitleFile.isEmpty() && !subtitlesOff;
+    values.subtitle = subtitleFileLoaded;
     values.subtitlePath = subtitleFile;
     if (values.subtitle)
         values.subtitleCodepage = SubtitleCodepage(subtitleFile);
+    values.noSubtitles = subtitlesOff;
     values.priorityName = priorityNames.value(options.priority);
     values.audioTrackId = audioTrackId;
     values.subtitleTrackId = subtitleTrackId;
@@ -125,6 +129,7 @@ void Core::StartEngine()
     announcedAudioIds_.clear();
     announcedSubtitleIds_.clear();
     unsupportedPicture_.clear();
+    pictureFailed_ = false;
     playbackReported_ = false;
     currentAudioTrack = -1;
 

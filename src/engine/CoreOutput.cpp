@@ -74,6 +74,10 @@ const QByteArray kAudioTrack("ID_AUDIO_TRACK=");
 // "Video attribute 'saturation' is not supported by selected vo & vd."
 const QByteArray kAttribute("Video attribute '");
 const QByteArray kNotSupported("' is not supported");
+// The engine's words when no video output takes the picture; it then plays the sound.
+const QByteArray kNoVideoOutput[] = {"Error opening/initializing the selected video_out (-vo) device",
+                                     "FATAL: Cannot initialize video driver",
+                                     "FATAL: Could not initialize video filters (-vf) or video output (-vo)"};
 
 // The whole number that starts the text; -1 when it does not start with a digit.
 int leadingNumber(const QByteArray &text)
@@ -345,6 +349,13 @@ void Core::FollowTrackLine(const QByteArray &line)
 
 void Core::FollowPictureLine(const QByteArray &line)
 {
+    for (const QByteArray &words : kNoVideoOutput) {
+        if (line.startsWith(words) && !pictureFailed_) {
+            pictureFailed_ = true;
+            emit pictureCannotBeShown();
+            return;
+        }
+    }
     if (!line.startsWith(kAttribute))
         return;
     const qsizetype end = line.indexOf(kNotSupported, kAttribute.size());
@@ -375,9 +386,6 @@ void Core::AskCurrentAudioTrackOnce()
     // What the output of this video cannot apply replaces what an earlier run found.
     if (hasVideo)
         emit pictureUnsupported(unsupportedPicture_);
-    // The file stays loaded, so that it can be chosen again, but shows nothing.
-    if (subtitlesOff)
-        SendEngineCommand(QStringLiteral("sub_select -1"));
     if (!announcedAudioIds_.isEmpty())
         SendEngineCommand(QStringLiteral("get_property switch_audio"));
 }

@@ -160,6 +160,8 @@ QString BuildEngineCommandLine(const EngineLaunchValues &v)
         if (!v.subtitleCodepage.isEmpty())
             line += QStringLiteral(" -subcp ") + QuoteArgument(v.subtitleCodepage);
     }
+    if (v.noSubtitles)
+        line += QStringLiteral(" -nosub");
 #ifndef Q_OS_WIN
     // The program gives the engine the file beside the media itself, with its character
     // set; loaded by the engine too it would be a second track in the wrong characters.

@@ -33,6 +33,7 @@ struct EngineLaunchValues {
     bool subtitle = false;       // subtitle ticked and its file exists
     QString subtitlePath;
     QString subtitleCodepage;    // the engine's name of the file's character set
+    bool noSubtitles = false;    // the user chose none: the media's own are not shown either
     QString priorityName;        // "belownormal", "normal", "abovenormal", "high"
     int audioTrackId = -1;
     int subtitleTrackId = -1;

@@ -143,11 +143,17 @@ void VideoMenuControl::SubtitleTrackClick(int n)
 
 void VideoMenuControl::SubtitleFileClick()
 {
-    if (Core *c = Core::instance()) {
+    Core *c = Core::instance();
+    if (c) {
         c->subtitlesOff = false;
         c->subtitleTrackId = -1;
     }
-    hooks_.sendToEngine(QStringLiteral("sub_file 0"));
+    if (!c || c->subtitleFileLoaded || !c->EngineRunning()) {
+        hooks_.sendToEngine(QStringLiteral("sub_file 0"));
+    } else {
+        // A run started with "No subtitles" was not given the file: the next one is.
+        c->RestartEngine();
+    }
     MarkSubtitleChoice();
 }
 
@@ -157,7 +163,7 @@ void VideoMenuControl::NoSubtitlesClick()
         c->subtitlesOff = true;
         c->subtitleTrackId = -1;
     }
-    // The file stays loaded, so it can be chosen again; a restart hides it again.
+    // The file stays loaded, so it can be chosen again; a restart starts without it.
     hooks_.sendToEngine(QStringLiteral("sub_select -1"));
     MarkSubtitleChoice();
 }

@@ -1,13 +1,58 @@
 // The window's side of the engine, handed on to the engine display.
 #include "shell/MainForm.h"
 
+#include "engine/Core.h"
 #include "playback/EngineDisplay.h"
 #include "playback/EngineSurface.h"
 #include "playback/SkinImage.h"
+#include "platform/Dialogs.h"
 #include "shell/AppForms.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QTimer>
+
+namespace {
+// Tells the engine when the surface it draws into has settled at a new size. Resizing
+// with the grip gives many sizes in a row: only the last one counts. The engine learns of
+// the size from the window system on its own time, so it is told once more a little later.
+class SurfaceSizeWatch : public QObject
+{
+public:
+    explicit SurfaceSizeWatch(QWidget *surface)
+        : QObject(surface)
+    {
+        settled_.setSingleShot(true);
+        settled_.setInterval(250);
+        again_.setSingleShot(true);
+        again_.setInterval(1000);
+        connect(&settled_, &QTimer::timeout, this, [this] {
+            tell();
+            again_.start();
+        });
+        connect(&again_, &QTimer::timeout, this, [this] { tell(); });
+        surface->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize)
+            settled_.start();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    static void tell()
+    {
+        if (Core *core = Core::instance())
+            core->VideoAreaResized();
+    }
+    QTimer settled_;
+    QTimer again_;
+};
+} // namespace
 
 void TMainForm::BuildEngineSurface()
 {
@@ -16,7 +61,10 @@ void TMainForm::BuildEngineSurface()
     EngineSurface::Hooks hooks;
     hooks.eventFilter = this;
     hooks.contextMenu = [this](QPoint globalAt) { PopupMenu1->popup(globalAt); };
-    hooks.rebuilt = [this](QWidget *surface) { engineSurface = surface; };
+    hooks.rebuilt = [this](QWidget *surface) {
+        engineSurface = surface;
+        new SurfaceSizeWatch(surface);
+    };
     surface_ = std::make_unique<EngineSurface>(videopanel, std::move(hooks));
 }
 
@@ -48,6 +96,19 @@ void TMainForm::BuildEngineDisplay()
     callbacks.fullscreen = [this] { return fullscreenControl().isOn(); };
     callbacks.leaveFullscreen = [this] { SetFullscreen(false); };
     engineDisplay_ = std::make_unique<EngineDisplay>(widgets, std::move(callbacks));
+
+    // A picture that cannot be shown is said, not left as a dark area with a running
+    // clock. The box waits until the engine's lines at hand have been read.
+    if (Core *core = Core::instance()) {
+        connect(core, &Core::pictureCannotBeShown, this, [this] {
+            QTimer::singleShot(0, this, [this] {
+                Dialogs::Ask(this, {QStringLiteral("The picture of this video cannot be shown: MPlayer could not "
+                                                   "open a video output for it (Show Log Window has its own "
+                                                   "words). The sound plays on."),
+                                    QStringLiteral("Vistrella"), Dialogs::Buttons::Ok, Dialogs::Icon::Warning});
+            });
+        });
+    }
 }
 
 void TMainForm::ShowEngineState()

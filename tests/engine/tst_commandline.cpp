@@ -324,6 +324,13 @@ private slots:
             QVERIFY2(!args.contains(QLatin1String(absent)), absent);
         // Nor does the engine look for one of its own.
         QVERIFY(args.contains(QStringLiteral("-noautosub")));
+        QVERIFY(!args.contains(QStringLiteral("-nosub")));
+
+        // "No subtitles" leaves out the media's own too.
+        v.noSubtitles = true;
+        const QStringList none = SplitCommandLine(BuildEngineCommandLine(v));
+        QVERIFY(none.contains(QStringLiteral("-nosub")));
+        QVERIFY(!none.contains(QStringLiteral("-sub")));
     }
 
     // The character set the engine is told for a subtitle file's text.

@@ -615,6 +615,31 @@ private slots:
         QCOMPARE(soundSaid.size(), 0);
     }
 
+    // The engine's words for a video output it could not open are said once per run.
+    void pictureThatCannotBeShown_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<int>("said");
+        QTest::newRow("output") << QByteArray("Error opening/initializing the selected video_out (-vo) device.") << 1;
+        QTest::newRow("driver") << QByteArray("FATAL: Cannot initialize video driver.") << 1;
+        QTest::newRow("filters") << QByteArray("FATAL: Could not initialize video filters (-vf) or video output (-vo).")
+                                 << 1;
+        QTest::newRow("a driver that failed before another worked")
+            << QByteArray("[VO_XV] It seems there is no Xvideo support for your video card available.") << 0;
+        QTest::newRow("a colour space retried") << QByteArray("Could not find matching colorspace - retrying with -vf scale...")
+                                                << 0;
+    }
+    void pictureThatCannotBeShown()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(int, said);
+        OutputFixture f;
+        QSignalSpy spy(&f.core, &Core::pictureCannotBeShown);
+        f.handleAll({line, "x", line});
+        QCOMPARE(spy.size(), said);
+        QCOMPARE(f.log.Lines().first(), QString::fromLatin1(line));
+    }
+
     // Which audio track plays: the answer to the question at the start of playback, and
     // the report after a switch, which a restart keeps.
     void currentAudioTrack_data()

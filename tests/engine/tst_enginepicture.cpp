@@ -17,6 +17,7 @@
 #include "common/TestMedia.h"
 #include "common/TestSupport.h"
 #include "engine/Core.h"
+#include "platform/Dialogs.h"
 #include "shell/MainForm.h"
 #include "windows/LogForm.h"
 
@@ -63,8 +64,8 @@ bool lit(QRgb pixel)
     return qRed(pixel) + qGreen(pixel) + qBlue(pixel) > 240;
 }
 
-// The rows that hold lit pixels: from the first to the last (empty when none).
-QPair<int, int> litRows(const QImage &picture)
+// From the first to the last row that holds lit pixels; -1 when none does.
+int textHeight(const QImage &picture)
 {
     int first = -1;
     int last = -1;
@@ -79,7 +80,7 @@ QPair<int, int> litRows(const QImage &picture)
             }
         }
     }
-    return {first, last};
+    return first < 0 ? -1 : last - first + 1;
 }
 
 int litPixels(const QImage &picture)
@@ -129,7 +130,7 @@ int shownSubtitle(ProgramFixture &program)
     program.log()->TheLog.Clear();
     int answer = -100;
     QDeadlineTimer nextAsk;
-    QTest::qWaitFor(
+    const bool answered = QTest::qWaitFor(
         [&] {
             for (const QString &line : program.log()->TheLog.Lines()) {
                 if (line.startsWith(QLatin1String("ANS_sub=")))
@@ -143,7 +144,7 @@ int shownSubtitle(ProgramFixture &program)
             return answer != -100;
         },
         kLong);
-    return answer;
+    return answered ? answer : -100;
 }
 } // namespace
 
@@ -185,34 +186,6 @@ private slots:
         QVERIFY2(utf8 != questionMarks, "the letters are drawn as question marks");
     }
 
-    // After fullscreen the subtitle is as high as before it: its size follows the video
-    // area, not the largest area it was drawn in.
-    void subtitleSizeFollowsTheVideoArea()
-    {
-        QTemporaryDir folder;
-        ProgramFixture program;
-        TMainForm *main = program.main();
-        startPlaying(program, ClipWithSubtitle(folder, BlackClip(), "Subtitle height"));
-        const QPair<int, int> before = litRows(pictureWithText(main));
-        QVERIFY(before.first >= 0);
-        const int height = main->engineSurface->height();
-
-        const int textHeight = before.second - before.first;
-        const auto shownHeight = [main] {
-            const QPair<int, int> rows = litRows(surfacePicture(main));
-            return rows.first < 0 ? -1 : rows.second - rows.first;
-        };
-        main->fullscreen1Click();
-        QTRY_VERIFY_WITH_TIMEOUT(main->engineSurface->height() > height + 100, kLong);
-        // The subtitle grows with the picture...
-        QTRY_VERIFY_WITH_TIMEOUT(shownHeight() > textHeight * 3 / 2, kLong);
-        main->fullscreen1Click();
-        QTRY_COMPARE_WITH_TIMEOUT(main->engineSurface->height(), height, kLong);
-        // ...and shrinks back with it.
-        QTRY_VERIFY_WITH_TIMEOUT(qAbs(shownHeight() - textHeight) <= 2, kLong);
-        main->Button2Click();
-    }
-
     // The video's menu offers the media's subtitle tracks, the file beside it and no
     // subtitles; each choice is shown by the running engine and kept by a restart.
     void subtitleMenuChoosesWhatTheEngineShows()
@@ -223,8 +196,8 @@ private slots:
         QVERIFY(WriteFile(embeddedOne, "1\n00:00:00,000 --> 00:01:00,000\nFirst track\n"));
         QVERIFY(WriteFile(embeddedTwo, "1\n00:00:00,000 --> 00:01:00,000\nSecond track\n"));
         const QString media = TestMedia::Make(
-            QStringLiteral("two-subtitles.mkv"),
-            lavfi(QStringLiteral("color=c=black:size=320x240:rate=25:duration=30"))
+            QStringLiteral("two-subtitles-long.mkv"),
+            lavfi(QStringLiteral("color=c=black:size=320x240:rate=25:duration=300"))
                 + QStringList{QStringLiteral("-i"), embeddedOne, QStringLiteral("-i"), embeddedTwo,
                               QStringLiteral("-map"), QStringLiteral("0"), QStringLiteral("-map"), QStringLiteral("1"),
                               QStringLiteral("-map"), QStringLiteral("2"), QStringLiteral("-c:v"),
@@ -280,8 +253,23 @@ private slots:
         const qint64 second = program.core()->enginePid();
         main->Automatic1->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(program.core()->enginePid() != second && program.core()->engineState == esPlaying, kLong);
-        QVERIFY(!program.core()->lastArguments.contains(QStringLiteral("-sid")));
-        QTRY_COMPARE_WITH_TIMEOUT(shownSubtitle(program), -1, kLong);
+        const QStringList &args = program.core()->lastArguments;
+        QVERIFY(!args.contains(QStringLiteral("-sid")));
+        QVERIFY(!args.contains(QStringLiteral("-sub")));
+        QVERIFY(args.contains(QStringLiteral("-nosub")));
+        QCOMPARE(shownSubtitle(program), -1);
+        // The file is still offered, and choosing it starts the engine with it again.
+        main->PopupMenu1->popup(main->videopanel->mapToGlobal(QPoint(20, 20)));
+        QTRY_VERIFY(main->PopupMenu1->isVisible());
+        QVERIFY(file->isVisible());
+        QVERIFY(noSubtitles->isChecked());
+        main->PopupMenu1->hide();
+        const qint64 third = program.core()->enginePid();
+        file->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(program.core()->enginePid() != third && program.core()->engineState == esPlaying, kLong);
+        QCOMPARE(argumentAfter(program.core(), QStringLiteral("-sub")), folder.path() + QStringLiteral("/film.srt"));
+        QCOMPARE(shownSubtitle(program), 0);
+        QVERIFY(file->isChecked());
 
         // A new item starts with the engine's own choice again.
         main->Button2Click();
@@ -290,6 +278,62 @@ private slots:
         QVERIFY(!program.core()->subtitlesOff);
         QCOMPARE(shownSubtitle(program), 0);
         main->Button2Click();
+    }
+
+    // After fullscreen the subtitle is as high as before it: its letters follow the video
+    // area, not the largest area they were drawn for.
+    void subtitleSizeFollowsTheVideoArea()
+    {
+        QTemporaryDir folder;
+        ProgramFixture program;
+        TMainForm *main = program.main();
+        startPlaying(program, ClipWithSubtitle(folder, BlackClip(), "Subtitle height"));
+        const int before = textHeight(pictureWithText(main));
+        QVERIFY(before > 0);
+        const int height = main->engineSurface->height();
+        const auto fontsMade = [&program] {
+            return program.logText().count(QStringLiteral("Unicode font:"));
+        };
+        const int made = fontsMade();
+
+        main->fullscreen1Click();
+        QTRY_VERIFY_WITH_TIMEOUT(main->engineSurface->height() > height + 100, kLong);
+        // The engine has made its letters for the large area.
+        QTRY_VERIFY_WITH_TIMEOUT(fontsMade() > made, kLong);
+        main->fullscreen1Click();
+        QTRY_COMPARE_WITH_TIMEOUT(main->engineSurface->height(), height, kLong);
+        QTRY_VERIFY_WITH_TIMEOUT(qAbs(textHeight(surfacePicture(main)) - before) <= 2, kLong);
+        main->Button2Click();
+    }
+
+    // When the engine can open no video output (here: it cannot reach the display), the
+    // user is told that the picture cannot be shown, once, while the sound plays on.
+    void aPictureThatCannotBeShownIsSaid()
+    {
+        QList<Dialogs::Request> boxes;
+        Dialogs::SetHandlerForTesting([&boxes](const Dialogs::Request &request) {
+            boxes.append(request);
+            return Dialogs::Answer::Ok;
+        });
+        ProgramFixture program;
+        const QByteArray display = qgetenv("DISPLAY");
+        // Only the engine started now sees it; the program keeps its connection.
+        qputenv("DISPLAY", ":9999");
+        program.main()->PlayOnEngine(TestMedia::LongVideoTwoAudio());
+        const bool said = QTest::qWaitFor([&boxes] { return !boxes.isEmpty(); }, kLong);
+        qputenv("DISPLAY", display);
+        Dialogs::SetHandlerForTesting({});
+        QVERIFY(said);
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY2(boxes.first().text.contains(QStringLiteral("picture of this video cannot be shown")),
+                 qPrintable(boxes.first().text));
+        QCOMPARE(boxes.first().icon, Dialogs::Icon::Warning);
+        // The sound goes on: the engine still runs and its clock moves.
+        QVERIFY(program.core()->EngineRunning());
+        QTRY_VERIFY_WITH_TIMEOUT(program.core()->secondsPosition >= 1, kLong);
+        QCOMPARE(boxes.size(), 1);
+        program.main()->Button2Click();
+        QTRY_VERIFY_WITH_TIMEOUT(!program.core()->EngineRunning(), kLong);
     }
 
     // An H.264 clip with full colour resolution (what ffmpeg makes of RGB pictures by
