@@ -20,6 +20,7 @@ PACKAGES=(
   gstreamer1.0-plugins-bad gstreamer1.0-libav
   # display: a virtual X server for machines without one, fonts
   xvfb xauth x11-utils fonts-dejavu-core
+  openbox        # tests: a window manager on the virtual display, for the keyboard's way back to a window
   fonts-urw-base35  # URW Gothic: the about box's round geometric face
   # the password key: the system's keychain, the value's encryption
   qtkeychain-qt6-dev libsecret-1-0 libsodium-dev

@@ -80,6 +80,16 @@ void TMainForm::keyPressEvent(QKeyEvent *event)
     QWidget::keyPressEvent(event);
 }
 
+// A click on a bare part of the window (the skin's buttons take no focus) gives the
+// keyboard to the window itself, and the window system gives it back there when the
+// window is activated again. While the menu is on show its keys belong to the menu.
+void TMainForm::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    if (Player->isVisible() && !flvplayer->isVisible())
+        Player->setFocus(event->reason());
+}
+
 // --- transport
 void TMainForm::Button1Click() { transport_->Button1Click(); }
 void TMainForm::Button2Click() { transport_->Button2Click(); }

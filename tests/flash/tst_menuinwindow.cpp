@@ -1,6 +1,8 @@
 // The menu inside the real program window: the keyboard after another window of the
 // program closes, and where the menu comes back after a clip.
 #include <QAction>
+#include <QApplication>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QQuickItem>
@@ -13,8 +15,10 @@
 #include "common/RealInput.h"
 #include "common/TestMedia.h"
 #include "common/TestSupport.h"
+#include "common/WindowManager.h"
 #include "engine/Core.h"
 #include "flash/ShockwaveFlashEx.h"
+#include "playback/SkinImage.h"
 #include "shell/AppForms.h"
 #include "shell/MainForm.h"
 #include "wizard/WizardForm.h"
@@ -24,6 +28,26 @@ namespace {
 constexpr int kLong = 60000;
 constexpr unsigned long kKeyDown = 0xff54;
 constexpr unsigned long kKeyBackspace = 0xff08;
+
+// A Local Content list of that many clips that are not there (enough to move through).
+QByteArray LocalList(int count, const QByteArray &fifth = QByteArray())
+{
+    QByteArray list = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<playlist>\r\n";
+    for (int k = 0; k < count; ++k) {
+        const QByteArray file = k == 4 && !fifth.isEmpty() ? fifth : "/nowhere/clip" + QByteArray::number(k) + ".avi";
+        list += "  <item>\r\n    <filename>" + file + "</filename>\r\n    <picture />\r\n    <title>Clip "
+                + QByteArray::number(k) + "</title>\r\n  </item>\r\n";
+    }
+    return list + "</playlist>\r\n";
+}
+
+// Where the pointer rests while keys are typed: off the window, so it lights no row.
+QPoint OffWindow(const QWidget *window)
+{
+    const QRect frame = window->frameGeometry();
+    const QRect screen = window->screen()->geometry();
+    return QPoint(frame.right() + 20 < screen.right() ? frame.right() + 20 : 2, screen.bottom() - 2);
+}
 
 } // namespace
 
@@ -40,32 +64,72 @@ private slots:
 void MenuInWindowTest::arrowKeysWorkOnceTheWizardCloses_data()
 {
     QTest::addColumn<bool>("onTop");
-    QTest::newRow("normal window") << false;
-    QTest::newRow("always on top") << true;
+    QTest::addColumn<bool>("managed");
+    QTest::newRow("normal window") << false << false;
+    QTest::newRow("always on top") << true << false;
+    QTest::newRow("normal window, window manager") << false << true;
+    QTest::newRow("always on top, window manager") << true << true;
 }
 
-// Started as the run command starts it (on a display without a window manager, nobody
-// activates the window), the user opens the wizard with the menu's "Add playlist" button
-// and closes it with its "Close" button; the keys typed next, through the X server as
-// the user types them, work the menu without a click on it first.
+// Started as the run command starts it, the user opens the wizard and closes it with its
+// "Close" button; the keys typed next, through the X server as the user types them, work
+// the menu without a click on it first. Without a window manager nobody activates the
+// window; with one (openbox, started on the test's display for those rows), it hands the
+// keyboard back to the main window itself, and the wizard is opened from the window menu
+// with real clicks: the click on its button (which takes no focus) lands on the window.
 void MenuInWindowTest::arrowKeysWorkOnceTheWizardCloses()
 {
     QFETCH(bool, onTop);
+    QFETCH(bool, managed);
     RealInput input;
     if (!input.available())
         QSKIP("XTest is not available on this display");
+    WindowManager windowManager;
+    if (managed) {
+        if (!WindowManager::installed())
+            QSKIP("openbox is not installed (tools/bootstrap.sh installs it): no window manager to test under");
+        QString why;
+        if (!windowManager.start(&why))
+            QSKIP(qPrintable(why));
+    }
     BoxRecorder boxes;
     ProgramFixture program;
     TMainForm *main = program.main();
+    QVERIFY(WriteFile(program.programFolder() + QStringLiteral("data/harddisk.xml"), LocalList(8)));
     if (onTop)
         main->AlwayOnTop1->trigger();
     MenuDriver menu(main->Player);
     QTRY_COMPARE_WITH_TIMEOUT(menu.text("view"), QStringLiteral("home"), kLong);
 
-    QVERIFY(menu.click(menu.need(QStringLiteral("home_2"))));
-    QTRY_COMPARE_WITH_TIMEOUT(menu.text("screen"), QStringLiteral("usertv"), kLong);
-    QVERIFY(menu.click(menu.need(QStringLiteral("addButton"))));
     Twizzard *wizard = Forms().wizzard;
+    if (managed) {
+        // The list's keys work, then the wizard comes from the window menu's button.
+        QVERIFY(QTest::qWaitForWindowActive(main, kLong));
+        QVERIFY(menu.click(menu.need(QStringLiteral("home_3"))));
+        QTRY_COMPARE_WITH_TIMEOUT(menu.text("screen"), QStringLiteral("local"), kLong);
+        QTRY_COMPARE_WITH_TIMEOUT(menu.titles().size(), 8, kLong);
+        const int first = menu.root()->property("highlight").toInt();
+        input.moveAndPressKey(OffWindow(main), kKeyDown);
+        QTRY_VERIFY_WITH_TIMEOUT(menu.root()->property("highlight").toInt() != first, kLong);
+        // The window menu's button, where no other part of the skin lies over it.
+        QWidget *button = main->Image3;
+        QPoint at;
+        for (int x = 2; x < button->width() && at.isNull(); ++x) {
+            const QPoint global = button->mapToGlobal(QPoint(x, button->height() / 2));
+            if (QApplication::widgetAt(global) == button)
+                at = global;
+        }
+        QVERIFY(!at.isNull());
+        input.click(at);
+        QTRY_VERIFY_WITH_TIMEOUT(main->PopupMenu2->isVisible(), kLong);
+        QMenu *windowMenu = main->PopupMenu2;
+        input.click(windowMenu->mapToGlobal(windowMenu->actionGeometry(main->Playlistwizard1).center()));
+    } else {
+        QVERIFY(menu.click(menu.need(QStringLiteral("home_2"))));
+        QTRY_COMPARE_WITH_TIMEOUT(menu.text("screen"), QStringLiteral("usertv"), kLong);
+        QVERIFY(menu.click(menu.need(QStringLiteral("addButton"))));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(wizard->isVisible(), kLong);
     QVERIFY(QTest::qWaitForWindowActive(wizard, kLong));
 
     QPushButton *close = wizard->Button1;
@@ -76,10 +140,8 @@ void MenuInWindowTest::arrowKeysWorkOnceTheWizardCloses()
 
     // Back home with Backspace, then down one entry; the pointer rests off the window,
     // where the wizard's button was.
-    const QRect frame = main->frameGeometry();
-    const QRect screen = main->screen()->geometry();
-    const QPoint away(frame.right() + 20 < screen.right() ? frame.right() + 20 : 2, screen.bottom() - 2);
-    QVERIFY(!frame.contains(away));
+    const QPoint away = OffWindow(main);
+    QVERIFY(!main->frameGeometry().contains(away));
     input.moveAndPressKey(away, kKeyBackspace);
     QTRY_COMPARE_WITH_TIMEOUT(menu.text("screen"), QStringLiteral("home"), kLong);
     const int before = menu.root()->property("highlight").toInt();
@@ -107,13 +169,7 @@ void MenuInWindowTest::menuComesBackToTheListAfterAClip()
     const QString brokenClip = program.programFolder() + QStringLiteral("broken.avi");
     QVERIFY(WriteFile(brokenClip, QByteArray("this is no video\n").repeated(200)));
     const QString clip = broken ? brokenClip : TestMedia::ShortVideo();
-    QByteArray list = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<playlist>\r\n";
-    for (int k = 0; k < 6; ++k) {
-        const QByteArray file = k == 4 ? clip.toUtf8() : "/nowhere/clip" + QByteArray::number(k) + ".avi";
-        list += "  <item>\r\n    <filename>" + file + "</filename>\r\n    <picture />\r\n    <title>Clip "
-                + QByteArray::number(k) + "</title>\r\n  </item>\r\n";
-    }
-    QVERIFY(WriteFile(program.programFolder() + QStringLiteral("data/harddisk.xml"), list + "</playlist>\r\n"));
+    QVERIFY(WriteFile(program.programFolder() + QStringLiteral("data/harddisk.xml"), LocalList(6, clip.toUtf8())));
 
     main->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(main, kLong));
