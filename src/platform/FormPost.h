@@ -3,6 +3,10 @@
 #include <QPair>
 #include <QString>
 
+#include "platform/PageAnswer.h"
+
+class QObject;
+
 // The download client's one POST: a multipart/form-data body of text fields.
 //
 // The fields go into the body in the order given, each as its own part named by the
@@ -15,3 +19,9 @@
 // or a request that makes no progress for timeoutMs milliseconds.
 QString PostMultipartForm(const QString &url, const QList<QPair<QString, QString>> &fields,
                           int timeoutMs = 30000);
+
+// The same POST without holding the caller: done is called once, later (never from inside
+// this call), with the answer's body or the error PostMultipartForm would have thrown. When
+// context goes first, the request is aborted and nothing is called.
+void PostMultipartFormLater(const QString &url, const QList<QPair<QString, QString>> &fields, QObject *context,
+                            PageDone done, int timeoutMs = 30000);

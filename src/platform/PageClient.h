@@ -1,9 +1,10 @@
 #pragma once
-#include <QDeadlineTimer>
 #include <QNetworkAccessManager>
 #include <QObject>
 #include <QString>
 #include <functional>
+
+#include "platform/PageAnswer.h"
 
 class QNetworkCookieJar;
 class QNetworkReply;
@@ -12,9 +13,10 @@ class QUrl;
 
 // The page client: fetches web pages on the main thread and hands back their text.
 //
-// Get blocks its caller until the answer is complete. While it waits it runs a local
-// event loop that leaves user input queued, so the windows repaint but take no clicks or
-// keys until the request has ended. Timers and queued calls do run during the wait.
+// Fetch never holds its caller: the answer comes to a continuation later. Code on the
+// window's thread fetches that way. Get blocks its caller until the answer is complete,
+// running a local event loop that leaves user input queued (the windows repaint but take
+// no clicks or keys); it serves callers that may wait, such as tests and tools.
 //
 // Requests carry the program's fixed user agent, accept and content-type headers; cookies
 // are kept across requests. Redirects are followed, at most MaxRedirects of them; each
@@ -49,6 +51,14 @@ public:
     // pages that are only shown, whose redirects must not reach what onRedirect drives.
     QString GetQuietly(const QString &url);
 
+    // Fetches url as Get does (the same requests, limits and errors) without holding the
+    // caller. onRedirect, when given, is called with each redirect's destination before it
+    // is followed; an exception it throws ends the fetch with that error. done is called
+    // once, later (never from inside this call), with the page or the error Get would have
+    // thrown. When context goes first, the request is aborted and nothing more is called.
+    void Fetch(const QString &url, QObject *context, std::function<void(const QString &destination)> onRedirect,
+               PageDone done);
+
     // Fetches url without holding the caller: done(true, body) is called later, on the
     // main thread, with the decoded page; done(false, {}) on any failure (a status outside
     // 200..299, a network error, the transfer time-out, the deadline, the size limit, an
@@ -81,12 +91,6 @@ public:
 
 private:
     QString fetchPage(const QString &url, bool reportRedirects);
-    // How a single request ended, besides what its reply says.
-    enum class FetchEnd { Done, TimedOut, DeadlinePassed, TooLarge };
-    // Fetches one address without following redirects, reading its body into body as it
-    // arrives. The reply has finished, or was given up: after the transfer time-out, at
-    // the deadline, or when the body grew past the size limit.
-    QNetworkReply *fetchOnce(const QUrl &url, const QDeadlineTimer &deadline, QByteArray *body, FetchEnd *end);
 
     QNetworkAccessManager manager_;
     int transferTimeoutMs_ = DefaultTransferTimeoutMs;
