@@ -151,10 +151,10 @@ QString VeohMovieAddress(const QString &page)
     return Copy(rest, 1, q - 1);
 }
 
-DownloadRewrite RewriteDownloadAddress(const QString &address, const SiteRequests &requests,
-                                       bool thumbnailBefore)
+DownloadRewritePlan PlanDownloadRewrite(const QString &address, bool thumbnailBefore)
 {
-    DownloadRewrite result{address, thumbnailBefore};
+    DownloadRewritePlan plan{{address, thumbnailBefore}, DownloadRewritePlan::Nothing};
+    DownloadRewrite &result = plan.result;
 
     if (Contains(result.address, PodnixDomain())) {
         result.thumbnail = false;
@@ -167,15 +167,38 @@ DownloadRewrite RewriteDownloadAddress(const QString &address, const SiteRequest
 
     const QString current = result.address;
     if (Contains(current, QStringLiteral("tv-links"))) {
-        if (!requests.getPage)
-            throw ProgramError(QStringLiteral("No page client to fetch %1.").arg(current));
-        result.address = goDivxLink(requests.getPage(current));
+        plan.need = DownloadRewritePlan::TvLinksPage;
     } else if (Contains(current, QStringLiteral("dailymotion")) || Contains(current, QStringLiteral("youtube"))
                || Contains(current, QStringLiteral("guba")) || Contains(current, GoogleVideoMarker())) {
-        result.address = ResolveSiteLink(current, requests);
+        plan.need = DownloadRewritePlan::SiteLink;
         result.thumbnail = false;
     } else if (Contains(current, Stage6SiteMarker())) {
         result.thumbnail = true;
+    }
+    return plan;
+}
+
+QString DownloadLinkOfTvLinksPage(const QString &page)
+{
+    return goDivxLink(page);
+}
+
+DownloadRewrite RewriteDownloadAddress(const QString &address, const SiteRequests &requests,
+                                       bool thumbnailBefore)
+{
+    DownloadRewritePlan plan = PlanDownloadRewrite(address, thumbnailBefore);
+    DownloadRewrite &result = plan.result;
+    switch (plan.need) {
+    case DownloadRewritePlan::Nothing:
+        break;
+    case DownloadRewritePlan::TvLinksPage:
+        if (!requests.getPage)
+            throw ProgramError(QStringLiteral("No page client to fetch %1.").arg(result.address));
+        result.address = DownloadLinkOfTvLinksPage(requests.getPage(result.address));
+        break;
+    case DownloadRewritePlan::SiteLink:
+        result.address = ResolveSiteLink(result.address, requests);
+        break;
     }
     return result;
 }

@@ -54,6 +54,20 @@ struct DownloadRewrite {
     bool thumbnail = false; // the new value of DownloadThumbnail
 };
 
+// The download rewrite in two parts, for callers that fetch without waiting: what needs no
+// page, and which page (if any) the rest needs.
+struct DownloadRewritePlan {
+    enum Need {
+        Nothing,      // result is the rewrite
+        TvLinksPage,  // GET result.address; the link is DownloadLinkOfTvLinksPage(page)
+        SiteLink,     // result.address is resolved by the site link steps (thumbnail off)
+    };
+    DownloadRewrite result;
+    Need need = Nothing;
+};
+DownloadRewritePlan PlanDownloadRewrite(const QString &address, bool thumbnailBefore);
+QString DownloadLinkOfTvLinksPage(const QString &page);
+
 // Podnix download pages become the Podnix play address; then the first that matches: a
 // tv-links page gives the link its page names (fetched with getPage), a video site's page
 // address is resolved by ResolveSiteLink (thumbnail off), a Stage6 page sets the thumbnail

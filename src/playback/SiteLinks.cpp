@@ -52,12 +52,19 @@ QString youTubeVideoAddress(const QString &page)
            + QStringLiteral("&t=") + token + QStringLiteral("&.flv");
 }
 
-// The link service answers with the download server's secure URL and a signature.
-QString googleVideoAddress(const QString &address, const SiteRequests &requests)
+FormFields googleVideoFields(const QString &address)
 {
-    const FormFields fields{{QStringLiteral("url"), address}, {QStringLiteral("site"), QStringLiteral("aa")}};
-    const QString answer =
-        postForm(requests, QStringLiteral("http://") + LinkServiceHost() + QStringLiteral("/keepvid.php"), fields);
+    return {{QStringLiteral("url"), address}, {QStringLiteral("site"), QStringLiteral("aa")}};
+}
+
+QString googleVideoFormAddress()
+{
+    return QStringLiteral("http://") + LinkServiceHost() + QStringLiteral("/keepvid.php");
+}
+
+// The link service answers with the download server's secure URL and a signature.
+QString googleVideoAddress(const QString &answer)
+{
     const qsizetype a = Pos(QStringLiteral("secureurl="), answer) + 10;
     const qsizetype b = Pos(QStringLiteral("&sigh="), answer);
     const QString secureUrl = Copy(answer, a, b - a);
@@ -96,19 +103,67 @@ QString DecodePercentEscapes(const QString &text)
     return result;
 }
 
-QString ResolveSiteLink(const QString &address, const SiteRequests &requests)
+SiteLinkResolution::SiteLinkResolution(const QString &address)
+    : link_(address)
+{
+    skipSteps();
+}
+
+void SiteLinkResolution::skipSteps()
+{
+    // Each step looks at the link the steps before it left.
+    while (stage_ != Stage::Done) {
+        const bool applies = [this] {
+            switch (stage_) {
+            case Stage::YouTube: return Contains(link_, QStringLiteral("youtube"));
+            case Stage::GoogleVideo: return Contains(link_, GoogleVideoMarker());
+            case Stage::Guba: return Contains(link_, GubaDomain());
+            case Stage::Dailymotion: return Contains(link_, QStringLiteral("dailymotion"));
+            case Stage::Done: break;
+            }
+            return false;
+        }();
+        if (applies)
+            return;
+        stage_ = Stage(int(stage_) + 1);
+    }
+}
+
+SiteRequest SiteLinkResolution::request() const
+{
+    if (stage_ == Stage::GoogleVideo)
+        return {true, googleVideoFormAddress(), googleVideoFields(link_)};
+    return {false, link_, {}};
+}
+
+void SiteLinkResolution::answer(const QString &body)
+{
+    switch (stage_) {
+    case Stage::YouTube: link_ = youTubeVideoAddress(body); break;
+    case Stage::GoogleVideo: link_ = googleVideoAddress(body); break;
+    case Stage::Guba: link_ = gubaVideoAddress(body); break;
+    case Stage::Dailymotion: link_ = dailymotionVideoAddress(body); break;
+    case Stage::Done: return;
+    }
+    stage_ = Stage(int(stage_) + 1);
+    skipSteps();
+}
+
+QString SiteLinkResolution::link() const
 {
     // "&.flv" on the results gives them the extension the player and the routing expect.
-    QString link = address;
-    if (Contains(link, QStringLiteral("youtube")))
-        link = youTubeVideoAddress(getPage(requests, link));
-    if (Contains(link, GoogleVideoMarker()))
-        link = googleVideoAddress(link, requests);
-    if (Contains(link, GubaDomain()))
-        link = gubaVideoAddress(getPage(requests, link));
-    if (Contains(link, QStringLiteral("dailymotion")))
-        link = dailymotionVideoAddress(getPage(requests, link));
-    return DecodePercentEscapes(link);
+    return DecodePercentEscapes(link_);
+}
+
+QString ResolveSiteLink(const QString &address, const SiteRequests &requests)
+{
+    SiteLinkResolution resolution(address);
+    while (!resolution.done()) {
+        const SiteRequest request = resolution.request();
+        resolution.answer(request.post ? postForm(requests, request.url, request.fields)
+                                       : getPage(requests, request.url));
+    }
+    return resolution.link();
 }
 
 RedirectAction ClassifyRedirect(const QString &destination)

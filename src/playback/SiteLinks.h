@@ -26,6 +26,38 @@ QString DecodePercentEscapes(const QString &text);
 // then gives a partial or empty link.
 QString ResolveSiteLink(const QString &address, const SiteRequests &requests);
 
+// A page (or, for a form, an answer) a resolution needs before it can go on.
+struct SiteRequest {
+    bool post = false;   // a form post of fields to url, else a GET of url
+    QString url;
+    FormFields fields;
+};
+
+// ResolveSiteLink as steps, for callers that fetch without waiting: each site's step that
+// applies asks for one page, and its answer moves the resolution on. The requests, their
+// order and the link are those of ResolveSiteLink.
+class SiteLinkResolution
+{
+public:
+    explicit SiteLinkResolution(const QString &address);
+
+    bool done() const { return stage_ == Stage::Done; }
+    // What to fetch next, while not done.
+    SiteRequest request() const;
+    // The answer to request(): the page, or the form's answer.
+    void answer(const QString &body);
+    // The link for the player, once done.
+    QString link() const;
+
+private:
+    enum class Stage { YouTube, GoogleVideo, Guba, Dailymotion, Done };
+    // On to the next step that applies to the link as it now stands.
+    void skipSteps();
+
+    QString link_;
+    Stage stage_ = Stage::YouTube;
+};
+
 // What a redirect of the page client asks for.
 struct RedirectAction {
     enum Kind {
