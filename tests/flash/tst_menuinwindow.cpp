@@ -86,10 +86,6 @@ void MenuInWindowTest::arrowKeysWorkOnceTheWizardCloses()
         QSKIP("XTest is not available on this display");
     WindowManager windowManager;
     if (managed) {
-        // Under openbox the keys still miss the menu about one run in six after the
-        // wizard closes (the window is active, the keyboard lands elsewhere): a known fault
-        // being worked on, so these rows do not gate the build until it is mended.
-        QSKIP("under a window manager the keyboard's way back to the menu is not reliable yet");
         if (!WindowManager::installed())
             QSKIP("openbox is not installed (tools/bootstrap.sh installs it): no window manager to test under");
         QString why;
