@@ -11,7 +11,8 @@
 
 #include <QAction>
 #include <QLabel>
-#include <QScopeGuard>
+#include <QPointer>
+#include <QTimer>
 #include <QUrl>
 
 namespace {
@@ -33,73 +34,142 @@ QString PageStatusText(int status, const QString &answer, const QString &url)
     return QStringLiteral("The page %1 could not be fetched (%2).").arg(url, answer);
 }
 
+namespace {
+
+// What the user is told when a page for the choice under way did not come.
+QString pageFailureText(const PageAnswer &answer, const QString &url)
+{
+    try {
+        std::rethrow_exception(answer.error);
+    } catch (const HttpStatusError &error) {
+        // The server's answer alone ("HTTP/1.1 404 Not Found") does not say which of the
+        // pages behind a chosen item it was.
+        return PageStatusText(error.status(), error.message(), url);
+    } catch (const ProgramError &error) {
+        return error.message();
+    } catch (const std::exception &error) {
+        return QString::fromLocal8Bit(error.what());
+    }
+}
+
+} // namespace
+
 MediaRouter::MediaRouter(const Widgets &widgets, Callbacks callbacks)
     : w_(widgets)
     , cb_(std::move(callbacks))
 {
 }
 
+MediaRouter::~MediaRouter() = default;
+
 Core *MediaRouter::core() const
 {
     return cb_.core ? cb_.core() : nullptr;
 }
 
-SiteRequests MediaRouter::Requests()
+void MediaRouter::beginChoice()
 {
-    SiteRequests requests;
-    requests.getPage = [this](const QString &url) { return FetchPage(url); };
-    requests.postForm = cb_.postForm;
-    return requests;
+    CancelChoice();
+    choice_ = std::make_unique<QObject>();
 }
 
-QString MediaRouter::FetchPage(const QString &url)
+void MediaRouter::CancelChoice()
 {
-    QString body;
+    const bool wasFetching = fetches_ > 0;
+    // Its fetches are aborted with it, and their answers never come.
+    choice_.reset();
+    fetches_ = 0;
+    pendingRedirects_ = 0;
+    if (wasFetching && cb_.showFetching)
+        cb_.showFetching(false);
+}
+
+void MediaRouter::runStep(const Step &step)
+{
     try {
-        ++requestDepth_;
-        const auto done = qScopeGuard([this] { --requestDepth_; });
-        try {
-            body = cb_.getPage(url);
-        } catch (const HttpStatusError &error) {
-            // The server's answer alone ("HTTP/1.1 404 Not Found") does not say which of
-            // the pages behind a chosen item it was.
-            throw HttpStatusError(error.status(), PageStatusText(error.status(), error.message(), url));
-        }
-    } catch (...) {
+        step();
+    } catch (const ProgramError &error) {
+        failChoice(error.message());
+    } catch (const std::exception &error) {
+        failChoice(QString::fromLocal8Bit(error.what()));
+    }
+}
+
+void MediaRouter::failChoice(const QString &message)
+{
+    CancelChoice();
+    if (cb_.reportFailure)
+        cb_.reportFailure(message);
+}
+
+void MediaRouter::FetchPage(const QString &url, std::function<void(const QString &body)> then)
+{
+    if (!choice_)
+        beginChoice();
+    fetchThen(url, then);
+}
+
+void MediaRouter::fetchThen(const QString &url, const PageStep &then)
+{
+    QObject *choice = choice_.get();
+    auto redirects = std::make_shared<QList<RedirectAction>>();
+    if (++fetches_ == 1 && cb_.showFetching)
+        cb_.showFetching(true);
+    // What a redirect asks for plays right after its request has returned, in the order
+    // they came. A redirect that asks for an address of this computer ends the request.
+    const RedirectNotice noted = [this, redirects](const QString &destination) {
+        const RedirectAction action = ClassifyRedirect(destination);
+        if (action.kind == RedirectAction::Nothing)
+            return;
+        redirects->append(RedirectAction{action.kind, fromOutside(action.address), action.rule});
+        ++pendingRedirects_;
+    };
+    cb_.fetchPage(url, choice, noted, [this, url, redirects, then](const PageAnswer &answer) {
+        if (--fetches_ == 0 && cb_.showFetching)
+            cb_.showFetching(false);
         // A redirect that asked for playback has its way even when the request then
         // fails; the failure is reported afterwards.
-        RunPendingRedirects();
-        throw;
-    }
-    RunPendingRedirects();
-    return body;
+        runRedirectsThen(redirects, [this, url, answer, then] {
+            if (!answer.ok()) {
+                failChoice(pageFailureText(answer, url));
+                return;
+            }
+            runStep([&] { then(answer.body); });
+        });
+    });
 }
 
-void MediaRouter::QueueRedirect(const QString &destination)
+void MediaRouter::runRedirectsThen(std::shared_ptr<QList<RedirectAction>> actions, const Step &next)
 {
-    // What a redirect asks for is played right after the request returns, in the order
-    // they came. A redirect that asks for an address of this computer ends the request.
-    // Only the router's own requests play what their redirects ask for: one reported while
-    // none of them runs belongs to another user of the page client and is let go.
-    if (requestDepth_ == 0)
+    const QPointer<QObject> choice(choice_.get());
+    if (actions->isEmpty()) {
+        next();
         return;
-    const RedirectAction action = ClassifyRedirect(destination);
-    if (action.kind != RedirectAction::Nothing)
-        pendingRedirects_.append(RedirectAction{action.kind, fromOutside(action.address), action.rule});
-}
-
-void MediaRouter::RunPendingRedirects()
-{
-    while (!pendingRedirects_.isEmpty()) {
-        const RedirectAction action = pendingRedirects_.takeFirst();
-        if (action.kind == RedirectAction::PlayFlashVideo)
-            playFlv(action.address);
-        else if (action.kind == RedirectAction::PlayMedia)
-            PlayMedia(action.address);
     }
+    const RedirectAction action = actions->takeFirst();
+    --pendingRedirects_;
+    // The rest, once this one has played (with the pages it needed).
+    const Step rest = [this, actions, next, choice] {
+        if (choice)
+            runRedirectsThen(actions, next);
+    };
+    runStep([&] {
+        if (action.kind == RedirectAction::PlayFlashVideo)
+            playFlvThen(action.address, rest);
+        else if (action.kind == RedirectAction::PlayMedia)
+            playMediaThen(action.address, rest);
+        else
+            rest();
+    });
 }
 
 void MediaRouter::PlayMedia(const QString &address)
+{
+    beginChoice();
+    playMediaThen(address, [] {});
+}
+
+void MediaRouter::playMediaThen(const QString &address, const Step &next)
 {
     const RouteDecision route = DecideRoute(address);
     switch (route.player) {
@@ -107,8 +177,8 @@ void MediaRouter::PlayMedia(const QString &address)
         PlayOnEngine(route.address);
         break;
     case RoutePlayer::FlashVideo:
-        playFlv(route.address);
-        break;
+        playFlvThen(route.address, next);
+        return;
     case RoutePlayer::Downloaded:
         PlayDownloaded(route.address);
         break;
@@ -122,39 +192,48 @@ void MediaRouter::PlayMedia(const QString &address)
         kind_ = MediaKind::Divx;
         break;
     case RoutePlayer::VeohPage:
-        playSwf(VeohMovieAddress(FetchPage(route.address)));
+        fetchThen(route.address, [this, next](const QString &page) {
+            playSwf(VeohMovieAddress(page));
+            next();
+        });
+        return;
+    case RoutePlayer::TvLinksPage:
+        fetchThen(route.address, [this, next](const QString &page) { playTvLinksPage(page, next); });
+        return;
+    }
+    next();
+}
+
+void MediaRouter::playTvLinksPage(const QString &body, const Step &next)
+{
+    const TvLinksDecision page = DecideTvLinks(body);
+    fromOutside(page.link);
+    switch (page.action) {
+    case TvLinksAction::GoogleVideoPlayer:
+    case TvLinksAction::FlashVideo:
+        // The page embeds a video player, or names a video: its link plays as Flash video.
+        playFlvThen(page.link, [this, next] {
+            kind_ = MediaKind::Flv;
+            next();
+        });
+        return;
+    case TvLinksAction::EngineDivx:
+        PlayOnEngine(page.link);
+        kind_ = MediaKind::Divx;
         break;
-    case RoutePlayer::TvLinksPage: {
-        const TvLinksDecision page = DecideTvLinks(FetchPage(route.address));
-        fromOutside(page.link);
-        switch (page.action) {
-        case TvLinksAction::GoogleVideoPlayer:
-            // The page embeds a video player: its link plays as Flash video.
-            playFlv(page.link);
-            kind_ = MediaKind::Flv;
-            break;
-        case TvLinksAction::EngineDivx:
-            PlayOnEngine(page.link);
-            kind_ = MediaKind::Divx;
-            break;
-        case TvLinksAction::FlashVideo:
-            playFlv(page.link);
-            kind_ = MediaKind::Flv;
-            break;
-        case TvLinksAction::GubaMovie: {
-            const QString body = FetchPage(page.link);
+    case TvLinksAction::GubaMovie:
+        fetchThen(page.link, [this, next](const QString &movie) {
             kind_ = MediaKind::Swf;
-            playSwf(body);
-            break;
-        }
-        case TvLinksAction::FollowRedirects:
-            // What plays is decided by the redirects the request follows.
-            FetchPage(page.link);
-            break;
-        }
-        break;
+            playSwf(movie);
+            next();
+        });
+        return;
+    case TvLinksAction::FollowRedirects:
+        // What plays is decided by the redirects the request follows.
+        fetchThen(page.link, [next](const QString &) { next(); });
+        return;
     }
-    }
+    next();
 }
 
 void MediaRouter::PlayDownloaded(const QString &address)
@@ -217,23 +296,77 @@ bool isLocalPath(const QString &address)
 
 void MediaRouter::playFlv(QString address)
 {
-    if (!isLocalPath(address)) {
-        // A link cut from a site's page comes from outside; an address that needed no page
-        // is played as it was given.
-        bool fromPage = false;
-        SiteRequests requests = Requests();
-        requests.getPage = [this, &fromPage](const QString &url) {
-            fromPage = true;
-            return FetchPage(url);
-        };
-        requests.postForm = [this, &fromPage](const QString &url, const FormFields &fields) {
-            fromPage = true;
-            return cb_.postForm(url, fields);
-        };
-        address = ResolveSiteLink(address, requests);
-        if (fromPage)
-            fromOutside(address);
+    beginChoice();
+    playFlvThen(address, [] {});
+}
+
+void MediaRouter::playFlvThen(const QString &address, const Step &next)
+{
+    if (isLocalPath(address)) {
+        showInPlayerScene(address);
+        next();
+        return;
     }
+    // A link cut from a site's page comes from outside; an address that needed no page is
+    // played as it was given.
+    resolveThen(std::make_shared<SiteLinkResolution>(address), choice_.get(), true,
+                [this, next](const QString &link, bool fromPage) {
+                    if (fromPage)
+                        fromOutside(link);
+                    showInPlayerScene(link);
+                    next();
+                },
+                false, nullptr);
+}
+
+void MediaRouter::resolveThen(std::shared_ptr<SiteLinkResolution> resolution, QObject *context, bool viaRouter,
+                              LinkStep then, bool fromPage, std::function<void(const QString &)> failed)
+{
+    if (resolution->done()) {
+        then(resolution->link(), fromPage);
+        return;
+    }
+    const SiteRequest request = resolution->request();
+    const auto answered = [this, resolution, context, viaRouter, then, failed](const QString &body) {
+        resolution->answer(body);
+        resolveThen(resolution, context, viaRouter, then, true, failed);
+    };
+    if (viaRouter && !request.post) {
+        // The player's pages, with what their redirects ask for.
+        fetchThen(request.url, answered);
+        return;
+    }
+    if (viaRouter && ++fetches_ == 1 && cb_.showFetching)
+        cb_.showFetching(true);
+    const auto settle = [this, answered, viaRouter, failed, url = request.url](const PageAnswer &answer) {
+        if (viaRouter && --fetches_ == 0 && cb_.showFetching)
+            cb_.showFetching(false);
+        if (answer.ok() && viaRouter) {
+            runStep([&] { answered(answer.body); });
+            return;
+        }
+        const QString why = answer.ok() ? QString() : pageFailureText(answer, url);
+        if (!answer.ok()) {
+            if (viaRouter)
+                failChoice(why);
+            else
+                failed(why);
+            return;
+        }
+        try {
+            answered(answer.body);
+        } catch (const ProgramError &error) {
+            failed(error.message());
+        }
+    };
+    if (request.post)
+        cb_.postForm(request.url, request.fields, context, settle);
+    else
+        cb_.fetchPage(request.url, context, nullptr, settle);
+}
+
+void MediaRouter::showInPlayerScene(const QString &address)
+{
     cb_.resetAspect();
     w_.swfNotice->hide();
     w_.playbackNotice->hide();
@@ -277,9 +410,47 @@ void MediaRouter::playSwf(const QString &address)
     kind_ = MediaKind::Swf;
 }
 
-QString MediaRouter::RewriteForDownload(const QString &address, bool &thumbnail)
+void MediaRouter::RewriteForDownload(const QString &address, bool thumbnailBefore,
+                                     std::function<void(const QString &address, bool thumbnail)> then,
+                                     std::function<void(const QString &message)> failed)
 {
-    const DownloadRewrite rewrite = RewriteDownloadAddress(address, Requests(), thumbnail);
-    thumbnail = rewrite.thumbnail;
-    return rewrite.address;
+    CancelDownloadRewrite();
+    downloadRewrite_ = std::make_unique<QObject>();
+    QObject *context = downloadRewrite_.get();
+    const DownloadRewritePlan plan = PlanDownloadRewrite(address, thumbnailBefore);
+    const DownloadRewrite result = plan.result;
+    // The download's own pages: what their redirects name is for a player, not for it.
+    const auto finished = [this, then, failed](const QString &link, bool thumbnail) {
+        downloadRewrite_.reset();
+        then(link, thumbnail);
+    };
+    const auto failure = [this, failed](const QString &message) {
+        downloadRewrite_.reset();
+        failed(message);
+    };
+    switch (plan.need) {
+    case DownloadRewritePlan::Nothing:
+        finished(result.address, result.thumbnail);
+        return;
+    case DownloadRewritePlan::TvLinksPage:
+        cb_.fetchPage(result.address, context, nullptr,
+                      [finished, failure, result](const PageAnswer &answer) {
+                          if (!answer.ok()) {
+                              failure(pageFailureText(answer, result.address));
+                              return;
+                          }
+                          finished(DownloadLinkOfTvLinksPage(answer.body), result.thumbnail);
+                      });
+        return;
+    case DownloadRewritePlan::SiteLink:
+        resolveThen(std::make_shared<SiteLinkResolution>(result.address), context, false,
+                    [finished, result](const QString &link, bool) { finished(link, result.thumbnail); }, false,
+                    failure);
+        return;
+    }
+}
+
+void MediaRouter::CancelDownloadRewrite()
+{
+    downloadRewrite_.reset();
 }

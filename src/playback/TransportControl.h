@@ -75,6 +75,9 @@ public:
     // back as soon as the player moves on.
     void ShowDownloadStatus(const QString &text);
 
+    // The state text in both status boxes.
+    void ShowStatus(const QString &text);
+
     // Whether the player scene's video is paused by the user.
     bool flashPaused() const { return flashPaused_; }
     // A new video plays, or the window starts: nothing is paused.
@@ -84,8 +87,6 @@ private:
     // Neither player holds an item, so Play has nothing to pause or resume.
     bool playerIdle() const;
     bool showsDownloadStatus() const;
-    // The state text in both status boxes.
-    void ShowStatus(const QString &text);
     // The status box goes back to what the player showed before a download's text.
     void TakeBackDownloadStatus();
 

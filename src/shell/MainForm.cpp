@@ -61,7 +61,6 @@ TMainForm::TMainForm(QWidget *parent)
     BuildLayoutControllers();
 
     IdHTTP2 = new TPageClient(this);
-    IdHTTP2->onRedirect = [this](const QString &destination) { IdHTTP2Redirect(destination); };
 
     FormCreate();
 }
@@ -357,7 +356,7 @@ void TMainForm::BuildMenus()
     addAction(Play1);
     Stop1 = Player1->addAction(QStringLiteral("Stop"));
     Stop1->setObjectName(QStringLiteral("Stop1"));
-    connect(Stop1, &QAction::triggered, this, &TMainForm::Button2Click);
+    connect(Stop1, &QAction::triggered, this, &TMainForm::StopClicked);
     PopupMenu2->addSeparator();
     SwitchFullscreen1 = PopupMenu2->addAction(QStringLiteral("Switch Fullscreen"));
     SwitchFullscreen1->setObjectName(QStringLiteral("SwitchFullscreen1"));

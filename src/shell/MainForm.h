@@ -64,8 +64,6 @@ public:
     void SetTopmost(bool on);
     // Listens to the options dialog and lends it the settings file.
     void ConnectOptions(TOptionsFrm &options);
-    // The page client's redirect notice (filled in by the site link resolution).
-    void IdHTTP2Redirect(const QString &destination);
 
     // --- the engine's displays (shell/MainFormEngine.cpp, handed on to playback/EngineDisplay)
     void ShowEngineState() override;
@@ -97,6 +95,9 @@ public:
     PlayerSceneBridge &playerSceneBridge() { return *playerScene_; }
     void Button1Click();
     void Button2Click();
+    // The user's Stop (the buttons, the menu item, the media key): the choice whose page is
+    // on its way ends too.
+    void StopClicked();
     void SetVolume(int level);
     void AspectClick(QAction *item);
     void AudioTrackClick(int n);
@@ -132,7 +133,6 @@ public:
     void ShowAbout();
     void ShowOptions();
     void StartDownloadCommand(const QString &argument);
-    QString RewriteForDownload(const QString &address);
     void CancelDownload();
     void LoadMenu();
 
@@ -143,10 +143,11 @@ public:
     void PlayDownloaded(const QString &address);
     void playFlv(QString address);
     void playSwf(const QString &address);
-    // Page fetches of the window: the page client, then what its redirects asked for.
-    QString FetchPage(const QString &url);
-    SiteRequests SiteRequestsOfWindow();
-    void RunPendingRedirects();
+    // A page fetch for the choice under way: the page client, then what its redirects
+    // asked for, then `then` with the page.
+    void FetchPage(const QString &url, std::function<void(const QString &body)> then);
+    // Shows "Connecting..." while a page for the user's choice is on its way.
+    void ShowFetching(bool fetching);
     MediaRouter &router() const { return *router_; }
     // Which player is active, as the router last set it.
     MediaKind mediaKind() const;

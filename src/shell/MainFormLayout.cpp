@@ -109,7 +109,7 @@ void TMainForm::ConnectChrome()
         connect(button, &TSkinImage::clicked, this, &TMainForm::Button1Click);
     connect(Image12, &TSkinImage::clicked, this, &TMainForm::Button1Click);
     for (TSkinImage *button : {stopbutton, fsstop})
-        connect(button, &TSkinImage::clicked, this, &TMainForm::Button2Click);
+        connect(button, &TSkinImage::clicked, this, &TMainForm::StopClicked);
 
     // Seek bars: each maps its own width to the position.
     for (TSkinImage *bar : {pbar, pbarfs})

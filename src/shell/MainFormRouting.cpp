@@ -4,6 +4,7 @@
 #include "downloads/DownloadSession.h"
 #include "flash/ShockwaveFlashEx.h"
 #include "platform/FormPost.h"
+#include "platform/Dialogs.h"
 #include "platform/PageClient.h"
 #include "playback/MediaRouter.h"
 #include "shell/AppForms.h"
@@ -26,8 +27,13 @@ void TMainForm::BuildRouter()
 
     MediaRouter::Callbacks callbacks;
     callbacks.core = [this] { return core(); };
-    callbacks.getPage = [this](const QString &url) { return IdHTTP2->Get(url); };
-    callbacks.postForm = [](const QString &url, const FormFields &fields) { return PostMultipartForm(url, fields); };
+    callbacks.fetchPage = [this](const QString &url, QObject *context, MediaRouter::RedirectNotice onRedirect,
+                                 PageDone done) { IdHTTP2->Fetch(url, context, std::move(onRedirect), std::move(done)); };
+    callbacks.postForm = [](const QString &url, const FormFields &fields, QObject *context, PageDone done) {
+        PostMultipartFormLater(url, fields, context, std::move(done));
+    };
+    callbacks.reportFailure = [](const QString &message) { ReportFailure(message); };
+    callbacks.showFetching = [this](bool fetching) { ShowFetching(fetching); };
     callbacks.playerMovieFile = [this] { return PlayerMovieFile; };
     callbacks.fullscreen = [this] { return fullscreenControl().isOn(); };
     callbacks.volumeLevel = [this] { return volumeControl().level(); };
@@ -76,17 +82,25 @@ void TMainForm::playSwf(const QString &address)
     transport_->ItemStarting([this, address] { playSwf(address); });
     router_->playSwf(address);
 }
-QString TMainForm::FetchPage(const QString &url) { return router_->FetchPage(url); }
-SiteRequests TMainForm::SiteRequestsOfWindow() { return router_->Requests(); }
-void TMainForm::IdHTTP2Redirect(const QString &destination) { router_->QueueRedirect(destination); }
-void TMainForm::RunPendingRedirects() { router_->RunPendingRedirects(); }
-
-QString TMainForm::RewriteForDownload(const QString &address)
+void TMainForm::FetchPage(const QString &url, std::function<void(const QString &body)> then)
 {
-    return router_->RewriteForDownload(address, downloads().DownloadThumbnail);
+    router_->FetchPage(url, std::move(then));
 }
 
-void TMainForm::CancelDownload() { downloads().CancelDownload(); }
+void TMainForm::ShowFetching(bool fetching)
+{
+    static const QString kConnecting = QStringLiteral("Connecting...");
+    if (fetching)
+        transportControl().ShowStatus(kConnecting);
+    else if (time->text() == kConnecting)
+        transportControl().ShowStatus(QString());
+}
+
+void TMainForm::CancelDownload()
+{
+    router_->CancelDownloadRewrite();
+    downloads().CancelDownload();
+}
 
 DownloadSession &TMainForm::downloads()
 {

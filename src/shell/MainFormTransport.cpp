@@ -76,6 +76,14 @@ void TMainForm::BuildTransport()
 
 void TMainForm::keyPressEvent(QKeyEvent *event)
 {
+    // While a page for the user's choice is on its way, Escape gives the choice up.
+    if (event->key() == Qt::Key_Escape && router_->fetching()) {
+        router_->CancelChoice();
+        event->accept();
+        return;
+    }
+    if (event->key() == Qt::Key_MediaStop)
+        router_->CancelChoice();
     FormKeyDown(event->key());
     QWidget::keyPressEvent(event);
 }
@@ -93,6 +101,11 @@ void TMainForm::focusInEvent(QFocusEvent *event)
 // --- transport
 void TMainForm::Button1Click() { transport_->Button1Click(); }
 void TMainForm::Button2Click() { transport_->Button2Click(); }
+void TMainForm::StopClicked()
+{
+    router_->CancelChoice();
+    Button2Click();
+}
 void TMainForm::FormKeyDown(int key) { transport_->FormKeyDown(key); }
 void TMainForm::ShowPlaySymbol(bool pauseSymbol) { transport_->ShowPlaySymbol(pauseSymbol); }
 void TMainForm::FlashVideoFailed(const QString &reason) { transport_->FlashVideoFailed(reason); }

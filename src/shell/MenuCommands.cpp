@@ -15,6 +15,7 @@
 #include "settings/ListFiles.h"
 #include "shell/OwnedWindows.h"
 #include "platform/ProgramFolder.h"
+#include "playback/MediaRouter.h"
 #include "windows/AboutForm.h"
 #include "wizard/WizardForm.h"
 
@@ -166,20 +167,26 @@ void TMainForm::StartDownloadCommand(const QString &argument)
             CancelDownload();
         return;
     }
+    // The address the download fetches may need a site's pages first; the window goes on
+    // meanwhile, and a "download" then meets the busy question.
     session.DownloadActive = true;
-    try {
-        address = RewriteForDownload(address);
-    } catch (...) {
-        session.DownloadActive = false;
-        throw;
-    }
-    session.DownloadActive = true;
-    session.setCancelRequested(false);
-    // The link is checked (200 or 302) while the user goes on browsing; a "download" in
-    // the meantime meets the busy question, and its Yes ends the check. A refusal says
-    // what the server answered ("This URL is invalid!" when it did not).
-    record[0] = address;
-    session.CheckLinkThenStart(record, [this](const QString &why) { Dialogs::Notice(this, why); });
+    router_->RewriteForDownload(
+        address, session.DownloadThumbnail,
+        [this, record](const QString &rewritten, bool thumbnail) mutable {
+            DownloadSession &session = downloads();
+            session.DownloadThumbnail = thumbnail;
+            session.DownloadActive = true;
+            session.setCancelRequested(false);
+            // The link is checked (200 or 302) while the user goes on browsing; a "download"
+            // in the meantime meets the busy question, and its Yes ends the check. A refusal
+            // says what the server answered ("This URL is invalid!" when it did not).
+            record[0] = rewritten;
+            session.CheckLinkThenStart(record, [this](const QString &why) { Dialogs::Notice(this, why); });
+        },
+        [this](const QString &message) {
+            downloads().DownloadActive = false;
+            ReportFailure(message);
+        });
 }
 
 void TMainForm::ShowOptions()

@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <optional>
 
 #include "common/LoopbackHttpServer.h"
 #include "flash/MovieFiles.h"
@@ -36,6 +38,8 @@ struct RouterFixture {
     TPageClient client;
 
     int playSymbols = 0;
+    QStringList failures;      // what the user was told
+    bool fetchingShown = false;
     int aspectResets = 0;
     bool layoutPending = false;
     std::unique_ptr<MediaRouter> router;
@@ -60,10 +64,15 @@ struct RouterFixture {
         }
         MediaRouter::Callbacks callbacks;
         callbacks.core = [] { return nullptr; };
-        callbacks.getPage = [this](const QString &url) { return client.Get(url); };
-        callbacks.postForm = [](const QString &, const FormFields &) -> QString {
-            throw ProgramError(QStringLiteral("no form posts here"));
+        callbacks.fetchPage = [this](const QString &url, QObject *context, MediaRouter::RedirectNotice onRedirect,
+                                     PageDone done) { client.Fetch(url, context, std::move(onRedirect), std::move(done)); };
+        callbacks.postForm = [](const QString &, const FormFields &, QObject *context, PageDone done) {
+            QTimer::singleShot(0, context, [done] {
+                done(PageAnswer{QString(), std::make_exception_ptr(ProgramError(QStringLiteral("no form posts here")))});
+            });
         };
+        callbacks.reportFailure = [this](const QString &message) { failures.append(message); };
+        callbacks.showFetching = [this](bool on) { fetchingShown = on; };
         callbacks.playerMovieFile = [this] { return playerMovie; };
         callbacks.fullscreen = [] { return false; };
         callbacks.volumeLevel = [] { return 100; };
@@ -73,7 +82,6 @@ struct RouterFixture {
         callbacks.setLayoutPending = [this](bool on) { layoutPending = on; };
         callbacks.hideMenuPlayer = [this] { menuScene->hide(); };
         router = std::make_unique<MediaRouter>(widgets, std::move(callbacks));
-        client.onRedirect = [this](const QString &destination) { router->QueueRedirect(destination); };
         // As the window starts: the menu shows, the rest waits hidden.
         playerScene->hide();
         swfNotice->hide();
@@ -82,6 +90,20 @@ struct RouterFixture {
     }
 
     QString playerAddress() const { return playerScene->GetVariable(QStringLiteral("url")); }
+
+    // The router's fetch for the choice under way, waited for here: the page, or nothing
+    // when the choice failed (what the user was told is in failures).
+    std::optional<QString> fetch(const QString &url)
+    {
+        auto page = std::make_shared<std::optional<QString>>();
+        const qsizetype failedBefore = failures.size();
+        router->FetchPage(url, [page](const QString &body) { *page = body; });
+        QTest::qWaitFor([&] { return page->has_value() || failures.size() > failedBefore; }, 30000);
+        return *page;
+    }
+
+    // Waits until the choice under way has no page on its way any more.
+    bool settled() { return QTest::qWaitFor([this] { return !router->fetching(); }, 30000); }
 };
 
 } // namespace
@@ -158,10 +180,13 @@ private slots:
         site.serve(QStringLiteral("/flvplayer.swf"), lastHopFails ? HttpResponse::error(404) : HttpResponse::text("swf"));
         site.serve(QStringLiteral("/plain"), HttpResponse::text("<p>nothing to play</p>"));
 
-        if (lastHopFails)
-            QVERIFY_THROWS_EXCEPTION(HttpStatusError, f.router->FetchPage(site.url(QStringLiteral("/embed"))));
-        else
-            QCOMPARE(f.router->FetchPage(site.url(QStringLiteral("/embed"))), QStringLiteral("swf"));
+        if (lastHopFails) {
+            QCOMPARE(f.fetch(site.url(QStringLiteral("/embed"))), std::nullopt);
+            QCOMPARE(f.failures, QStringList{QStringLiteral("The page %1 was not found (HTTP/1.1 404 Not Found).")
+                                                 .arg(site.url(QStringLiteral("/embed")))});
+        } else {
+            QCOMPARE(f.fetch(site.url(QStringLiteral("/embed"))), QStringLiteral("swf"));
+        }
         // Both played, the second last.
         QCOMPARE(f.playSymbols, 2);
         QCOMPARE(f.playerAddress(), QStringLiteral("http://media.example/second.flv&.flv"));
@@ -170,7 +195,7 @@ private slots:
 
         // The next request plays nothing of the last one's.
         f.router->SetMediaKind(MediaKind::Stop);
-        QCOMPARE(f.router->FetchPage(site.url(QStringLiteral("/plain"))), QStringLiteral("<p>nothing to play</p>"));
+        QCOMPARE(f.fetch(site.url(QStringLiteral("/plain"))), QStringLiteral("<p>nothing to play</p>"));
         QCOMPARE(f.playSymbols, 2);
         QCOMPARE(f.router->mediaKind(), MediaKind::Stop);
     }
@@ -187,7 +212,7 @@ private slots:
 
         QCOMPARE(f.client.Get(site.url(QStringLiteral("/list"))), QStringLiteral("the list"));
         QCOMPARE(f.router->pendingRedirects(), 0);
-        QCOMPARE(f.router->FetchPage(site.url(QStringLiteral("/plain"))), QStringLiteral("<p>nothing to play</p>"));
+        QCOMPARE(f.fetch(site.url(QStringLiteral("/plain"))), QStringLiteral("<p>nothing to play</p>"));
         QCOMPARE(f.playSymbols, 0);
         QCOMPARE(f.router->mediaKind(), MediaKind::None);
         QVERIFY(f.playerScene->isHidden());
@@ -201,7 +226,7 @@ private slots:
         site.serve(QStringLiteral("/embed"),
                    HttpResponse::redirect(site.url(QStringLiteral("/flvplayer.swf?file=http://media.example/all.rar")).toUtf8()));
         site.serve(QStringLiteral("/flvplayer.swf"), HttpResponse::text("swf"));
-        f.router->FetchPage(site.url(QStringLiteral("/embed")));
+        QCOMPARE(f.fetch(site.url(QStringLiteral("/embed"))), QStringLiteral("swf"));
         QCOMPARE(f.playSymbols, 0);
         QCOMPARE(f.router->mediaKind(), MediaKind::None);
         QVERIFY(f.playerScene->isHidden());
@@ -243,17 +268,15 @@ private slots:
         site.serve(QStringLiteral("/dailymotion/video/1"),
                    HttpResponse::text("<script>so.addVariable(\"url\", \"" + named.toUtf8() + "\");</script>"));
 
-        QString error;
-        try {
-            if (way == QLatin1String("redirect"))
-                f.router->FetchPage(site.url(QStringLiteral("/embed")));
-            else if (way == QLatin1String("tvlinks"))
-                f.router->PlayMedia(site.url(QStringLiteral("/tv-links/1")));
-            else
-                f.router->playFlv(site.url(QStringLiteral("/dailymotion/video/1")));
-        } catch (const ProgramError &e) {
-            error = e.message();
-        }
+        if (way == QLatin1String("redirect"))
+            f.fetch(site.url(QStringLiteral("/embed")));
+        else if (way == QLatin1String("tvlinks"))
+            f.router->PlayMedia(site.url(QStringLiteral("/tv-links/1")));
+        else
+            f.router->playFlv(site.url(QStringLiteral("/dailymotion/video/1")));
+        QVERIFY(f.settled());
+        QVERIFY(f.failures.size() <= 1);
+        const QString error = f.failures.value(0);
         if (refused.isEmpty()) {
             QVERIFY2(error.isEmpty(), qPrintable(error));
             QVERIFY(f.playerScene->isVisible());

@@ -19,10 +19,19 @@
 #include "platform/ProgramError.h"
 #include "playback/SkinImage.h"
 #include "playback/PlaybackNotice.h"
+#include "playback/MediaRouter.h"
 #include "shell/MainForm.h"
 
 namespace {
 constexpr int kLong = 30000;
+
+// The user's choice of an item; the window fetches the pages it needs without waiting,
+// and the test waits until none is on its way any more.
+void PlayChosen(TMainForm *main, const QString &address)
+{
+    main->PlayMedia(address);
+    QTRY_VERIFY_WITH_TIMEOUT(!main->router().fetching(), kLong);
+}
 
 } // namespace
 
@@ -40,7 +49,7 @@ private slots:
         BoxRecorder boxes;
         ProgramFixture program;
         TMainForm *main = program.main();
-        main->PlayMedia(QStringLiteral("http://www.youtube.com/watch?v=abc"));
+        PlayChosen(main, QStringLiteral("http://www.youtube.com/watch?v=abc"));
         QCOMPARE(MediaKindText(main->mediaKind()), QStringLiteral("flv"));
         QVERIFY(main->flvplayer->isVisible());
         QCOMPARE(main->flvplayer->Movie(), main->PlayerMovieFile);
@@ -73,7 +82,7 @@ private slots:
         BoxRecorder boxes;
         ProgramFixture program;
         TMainForm *main = program.main();
-        main->PlayMedia(QStringLiteral("http://www.youtube.com/watch?v=clip"));
+        PlayChosen(main, QStringLiteral("http://www.youtube.com/watch?v=clip"));
         QCOMPARE(MediaKindText(main->mediaKind()), QStringLiteral("flv"));
         // The status timer copies the scene's fields into the window once a second.
         QTRY_VERIFY_WITH_TIMEOUT(main->time->text().endsWith(QStringLiteral(" / 0:00:08")), kLong);
@@ -110,7 +119,7 @@ private slots:
         BoxRecorder boxes;
         ProgramFixture program;
         TMainForm *main = program.main();
-        main->PlayMedia(QStringLiteral("http://www.tv-links.example/show/1"));
+        PlayChosen(main, QStringLiteral("http://www.tv-links.example/show/1"));
         QCOMPARE(main->flvplayer->isVisible(), plays);
         if (plays) {
             QCOMPARE(MediaKindText(main->mediaKind()), QStringLiteral("flv"));
@@ -131,7 +140,7 @@ private slots:
         BoxRecorder boxes;
         ProgramFixture program;
         TMainForm *main = program.main();
-        main->PlayMedia(QStringLiteral("http://www.tv-links.example/show/2"));
+        PlayChosen(main, QStringLiteral("http://www.tv-links.example/show/2"));
         QCOMPARE(MediaKindText(main->mediaKind()), QStringLiteral("flv"));
         QVERIFY(main->flvplayer->isVisible());
         QCOMPARE(main->flvplayer->GetVariable(QStringLiteral("url")), QStringLiteral("http://media.example/episode2.flv"));
@@ -146,14 +155,14 @@ private slots:
         ProgramFixture program;
         TMainForm *main = program.main();
 
-        main->PlayMedia(TestMedia::ShortVideo());
+        PlayChosen(main, TestMedia::ShortVideo());
         QTRY_COMPARE_WITH_TIMEOUT(program.core()->engineState, esPlaying, kLong);
         QVERIFY(main->Player->isHidden());
         main->Button2Click();
         QTRY_VERIFY_WITH_TIMEOUT(!program.core()->EngineRunning(), kLong);
 
         // An address with ".avi" in it plays in the engine too, straight from the server.
-        main->PlayMedia(files.url(QStringLiteral("/clip.avi")));
+        PlayChosen(main, files.url(QStringLiteral("/clip.avi")));
         QTRY_COMPARE_WITH_TIMEOUT(program.core()->engineState, esPlaying, kLong);
         QCOMPARE(program.core()->videoWidth, 320);
         QVERIFY(!main->flvplayer->isVisible());
@@ -168,7 +177,7 @@ private slots:
         BoxRecorder boxes;
         ProgramFixture program;
         TMainForm *main = program.main();
-        main->PlayMedia(files.url(QStringLiteral("/video.stage6/watch?id=1")));
+        PlayChosen(main, files.url(QStringLiteral("/video.stage6/watch?id=1")));
         QCOMPARE(MediaKindText(main->mediaKind()), QStringLiteral("divx"));
         QVERIFY(program.core()->EngineRunning());
         QCOMPARE(main->playbutton->pixmap().toImage(), main->pauseholder->pixmap().toImage());
@@ -192,7 +201,7 @@ private slots:
         // Once the menu's fade-in is over.
         QTRY_VERIFY_WITH_TIMEOUT(RunningClocks(main->Player->scene()).isEmpty(), kLong);
 
-        main->PlayMedia(TestMedia::LongVideoTwoAudio());
+        PlayChosen(main, TestMedia::LongVideoTwoAudio());
         QTRY_COMPARE_WITH_TIMEOUT(program.core()->engineState, esPlaying, kLong);
         QVERIFY(main->Timer2->isActive());
         // The position display follows the engine.
@@ -229,7 +238,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(stage->property("playStatus").toString(), QStringLiteral("playing"), kLong);
         QObject *player = stage->findChild<QObject *>(QStringLiteral("mediaPlayer"));
         QVERIFY(player);
-        main->PlayMedia(TestMedia::ShortVideo());
+        PlayChosen(main, TestMedia::ShortVideo());
         QVERIFY(main->flvplayer->isHidden());
         QVERIFY(MediaKindText(main->mediaKind()) != QLatin1String("flv"));
         QTRY_COMPARE_WITH_TIMEOUT(player->property("playbackState").toInt(), 0, kLong); // stopped
@@ -258,7 +267,7 @@ private slots:
         BoxRecorder boxes;
         ProgramFixture program;
         TMainForm *main = program.main();
-        main->PlayMedia(files.url(path));
+        PlayChosen(main, files.url(path));
         QCOMPARE(MediaKindText(main->mediaKind()), QStringLiteral("flv"));
         QTRY_COMPARE_WITH_TIMEOUT(MediaKindText(main->mediaKind()), QStringLiteral("stop"), kLong);
         QCOMPARE(main->time->text(), QStringLiteral("Error!"));
@@ -312,7 +321,7 @@ private slots:
         ProgramFixture program;
         TMainForm *main = program.main();
         const QString address = server.url(path);
-        main->PlayMedia(address);
+        PlayChosen(main, address);
         QTRY_VERIFY_WITH_TIMEOUT(main->playbackNotice->isVisible(), kLong);
         QCOMPARE(main->playbackNotice->text(), text.arg(address));
         const QString folder = QStringLiteral(VISTRELLA_TEST_BUILD_DIR) + QStringLiteral("/screenshots");
@@ -333,12 +342,9 @@ private slots:
         TMainForm *main = program.main();
         const QString kind = MediaKindText(main->mediaKind());
         // The message names the page and the server's answer.
-        QString said;
-        try {
-            main->PlayMedia(QStringLiteral("http://www.veoh.com/videos/v1"));
-        } catch (const HttpStatusError &error) {
-            said = error.message();
-        }
+        PlayChosen(main, QStringLiteral("http://www.veoh.com/videos/v1"));
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.texts.size(), 1, kLong);
+        const QString said = boxes.texts.value(0);
         QCOMPARE(said, QStringLiteral("The page http://www.veoh.com/videos/v1 was not found (HTTP/1.1 404 Not Found)."));
         QCOMPARE(MediaKindText(main->mediaKind()), kind);
         QVERIFY(main->Player->isVisible());
@@ -354,7 +360,7 @@ private slots:
         BoxRecorder boxes;
         ProgramFixture program;
         TMainForm *main = program.main();
-        main->PlayMedia(QStringLiteral("http://www.veoh.com/videos/v2"));
+        PlayChosen(main, QStringLiteral("http://www.veoh.com/videos/v2"));
         QCOMPARE(MediaKindText(main->mediaKind()), QStringLiteral("swf"));
         QVERIFY(main->swfNotice->isVisible());
         QVERIFY(main->swfNotice->text().contains(QStringLiteral("http://www.veoh.com/player.swf?id=v2")));

@@ -118,6 +118,7 @@ void WizardRedirectsTest::wizardRedirectsStartNoVideo()
 
     if (request == QLatin1String("online list")) {
         clickRow(wizard->playlists, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!wizard->RequestUnderWay(), kLong);
         QVERIFY(wizard->OnlineList());
         QCOMPARE(wizard->items->count(), 1);
         QCOMPARE(wizard->items->item(0)->text(), QStringLiteral("Shared"));
@@ -127,12 +128,14 @@ void WizardRedirectsTest::wizardRedirectsStartNoVideo()
         QVERIFY(wizard->RadioButton1->isChecked());
         wizard->Stage6->setText(server.url(QStringLiteral("/video/1")));
         QTest::mouseClick(wizard->Button2, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!wizard->RequestUnderWay(), kLong);
         QCOMPARE(wizard->items->count(), 2);
         QCOMPARE(wizard->items->item(1)->text(), QStringLiteral("Looked up"));
     } else {
         wizard->Edit1->setText(QStringLiteral("someone"));
         wizard->Edit2->setText(QStringLiteral("secret"));
         QTest::mouseClick(wizard->Button7, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!wizard->RequestUnderWay(), kLong);
         QVERIFY(wizard->LoggedIn());
     }
     QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.texts.join(QLatin1Char('|'))));
@@ -143,7 +146,10 @@ void WizardRedirectsTest::wizardRedirectsStartNoVideo()
     QCOMPARE(main->mediaKind(), kindBefore);
 
     // A later page fetch of the main window's own plays nothing of the wizard's request.
-    QCOMPARE(main->FetchPage(server.url(QStringLiteral("/plain"))), QStringLiteral("<p>nothing to play</p>"));
+    QString page;
+    main->FetchPage(server.url(QStringLiteral("/plain")), [&page](const QString &body) { page = body; });
+    QTRY_VERIFY_WITH_TIMEOUT(!main->router().fetching(), 30000);
+    QCOMPARE(page, QStringLiteral("<p>nothing to play</p>"));
     QVERIFY(main->flvplayer->isHidden());
     QCOMPARE(main->flvplayer->GetVariable(QStringLiteral("url")), QString());
     QCOMPARE(main->mediaKind(), kindBefore);
