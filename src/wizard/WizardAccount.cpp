@@ -63,17 +63,18 @@ QByteArray readPlaylistFile(const QString &path)
 
 } // namespace
 
-QString Twizzard::askService(const QString &path, const QString &query)
+namespace {
+
+// The service's answer, or its failure without the query (it carries the password) in the
+// message: the page is named by shown, the service's address without the query.
+QString serviceAnswer(const PageAnswer &answer, const QString &address, const QString &shown)
 {
-    const QString address = serviceRoot() + path + QLatin1Char('?') + query;
     try {
-        return fetchPage(address);
+        return answer.take();
     } catch (const HttpStatusError &) {
         throw; // says only the status
     } catch (const ProgramError &error) {
-        // The query carries the password: the failure names the service's page without it.
         QString message = error.message();
-        const QString shown = serviceRoot() + path;
         for (const QString &form : {address, QUrl(address).toDisplayString(), QUrl(address).toString(),
                                     QString::fromLatin1(QUrl(address).toEncoded())})
             message.replace(form, shown);
@@ -81,6 +82,18 @@ QString Twizzard::askService(const QString &path, const QString &query)
             message = QStringLiteral("The request to %1 failed.").arg(shown);
         throw ProgramError(message);
     }
+}
+
+} // namespace
+
+void Twizzard::askServiceThen(const QString &path, const QString &query, const QList<QWidget *> &held,
+                              std::function<void(const QString &answer)> then)
+{
+    const QString address = serviceRoot() + path + QLatin1Char('?') + query;
+    const QString shown = serviceRoot() + path;
+    fetchPageThen(address, held, [address, shown, then = std::move(then)](const PageAnswer &answer) {
+        then(serviceAnswer(answer, address, shown));
+    });
 }
 
 void Twizzard::Button7Click()
@@ -95,16 +108,19 @@ void Twizzard::Button7Click()
     const bool remember = CheckBox1->isChecked();
     if (!remember)
         rememberAccount();
-    const QString answer =
-        askService(QStringLiteral("/check.php"), QStringLiteral("username=") + encodeQueryValue(Edit1->text())
-                                                     + QStringLiteral("&password=") + encodeQueryValue(Edit2->text()));
-    if (answer == QLatin1String("logged")) {
-        showAccountState(true, kLoggedIn);
-        if (remember)
-            rememberAccount();
-    } else {
-        showAccountState(false, kLoginFailure);
-    }
+    // The account stays as sent until the answer: what is remembered is what logged in.
+    askServiceThen(QStringLiteral("/check.php"),
+                   QStringLiteral("username=") + encodeQueryValue(Edit1->text()) + QStringLiteral("&password=")
+                       + encodeQueryValue(Edit2->text()),
+                   {Edit1, Edit2, CheckBox1}, [this, remember](const QString &answer) {
+                       if (answer == QLatin1String("logged")) {
+                           showAccountState(true, kLoggedIn);
+                           if (remember)
+                               rememberAccount();
+                       } else {
+                           showAccountState(false, kLoginFailure);
+                       }
+                   });
 }
 
 void Twizzard::Button6Click()
@@ -147,17 +163,18 @@ void Twizzard::Button5Click()
     }
     const QByteArray content = readPlaylistFile(path);
 
-    const QString answer = askService(
-        QStringLiteral("/backend/addlist.php"),
-        QStringLiteral("id=") + kListId + QStringLiteral("&username=") + encodeQueryValue(Edit1->text())
-            + QStringLiteral("&password=") + encodeQueryValue(Edit2->text()) + QStringLiteral("&file=")
-            + encodeQueryBytes(content) + QStringLiteral("&filename=") + encodeQueryValue(fileNamePart(path)));
-    Dialogs::Notice(this, uploadAnswerMessage(answer));
+    askServiceThen(QStringLiteral("/backend/addlist.php"),
+                   QStringLiteral("id=") + kListId + QStringLiteral("&username=") + encodeQueryValue(Edit1->text())
+                       + QStringLiteral("&password=") + encodeQueryValue(Edit2->text()) + QStringLiteral("&file=")
+                       + encodeQueryBytes(content) + QStringLiteral("&filename=")
+                       + encodeQueryValue(fileNamePart(path)),
+                   {}, [this](const QString &answer) { Dialogs::Notice(this, uploadAnswerMessage(answer)); });
 }
 
 void Twizzard::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
+    dropRequest(); // a closed wizard waits for nothing
     emptyPasswordBox();
 }
 

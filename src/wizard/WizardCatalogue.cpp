@@ -67,9 +67,9 @@ void Twizzard::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
     if (event->type() != QEvent::ActivationChange || !isActiveWindow())
         return;
-    // A handler in the middle of its work keeps the lists it started with; they are read
-    // again once it is done.
-    if (handlerDepth_ > 0)
+    // A handler in the middle of its work, or waiting for its page, keeps the lists it
+    // started with; they are read again once it is done.
+    if (handlerDepth_ > 0 || request_)
         rereadPending_ = true;
     else
         guarded(&Twizzard::rereadLists);
@@ -295,6 +295,7 @@ void Twizzard::hideItemEditor()
 
 void Twizzard::loadItems(const QString &path)
 {
+    dropRequest(); // a list chosen later wins over one still being fetched
     showItems({});
     currentPlaylist = path;
     onlineList = false;
@@ -302,27 +303,29 @@ void Twizzard::loadItems(const QString &path)
     SpeedButton3->setEnabled(true);
     hideItemEditor();
 
-    WizardList list;
     if (!IsLocalListPath(path)) {
-        // An online playlist is read as fetched and can be looked at, not changed.
-        list = ReadWizardList(fetchOnlineList(path), kPlaylistRoot);
-        onlineList = true;
-        SpeedButton4->setEnabled(false);
-        SpeedButton3->setEnabled(false);
-    } else {
-        if (!QFileInfo::exists(path)) {
-            Dialogs::Notice(this, path + QStringLiteral(" can not be found!"));
-            return;
-        }
-        list = ReadWizardListFile(path, kPlaylistRoot);
+        // An online playlist is read as fetched and can be looked at, not changed. Until it
+        // comes, "+" and "-" have no list to act on.
+        fetchPageThen(path, {SpeedButton4, SpeedButton3}, [this, path](const PageAnswer &answer) {
+            const WizardList list = ReadWizardList(onlineListText(answer, path), kPlaylistRoot);
+            onlineList = true;
+            SpeedButton4->setEnabled(false);
+            SpeedButton3->setEnabled(false);
+            showItems(list.entries);
+        });
+        return;
     }
-    showItems(list.entries);
+    if (!QFileInfo::exists(path)) {
+        Dialogs::Notice(this, path + QStringLiteral(" can not be found!"));
+        return;
+    }
+    showItems(ReadWizardListFile(path, kPlaylistRoot).entries);
 }
 
-QString Twizzard::fetchOnlineList(const QString &address)
+QString Twizzard::onlineListText(const PageAnswer &answer, const QString &address)
 {
     try {
-        return fetchPage(address);
+        return answer.take();
     } catch (const ProgramError &error) {
         // Which list, by the title the user gave it, and why, in a few words.
         const qsizetype row = playlistPaths.indexOf(address);

@@ -1,7 +1,6 @@
 #include "wizard/WizardForm.h"
 
 #include "platform/Dialogs.h"
-#include "platform/PageClient.h"
 #include "platform/ProgramError.h"
 #include "platform/ProgramFolder.h"
 #include "settings/ListFiles.h"
@@ -111,6 +110,7 @@ Twizzard::Twizzard(QWidget *parent)
     buildAddOnlinePanel();
 
     Button1 = pushButton("Button1", QStringLiteral("Close"), userWizardGroup, QRect(558, 388, 75, 25));
+    buildRequestStatus();
 
     openInBrowser = [](const QString &address) { return QDesktopServices::openUrl(QUrl(address)); };
     connectHandlers();
@@ -281,23 +281,29 @@ void Twizzard::buildAddOnlinePanel()
 
 void Twizzard::connectHandlers()
 {
+    // Most handlers change what a request's answer would act on (the lists, the selection,
+    // the item editor) or start a request of their own: they drop the one under way.
     const auto on = [this](auto *sender, auto signal, void (Twizzard::*handler)()) {
+        connect(sender, signal, this, [this, handler] { userAction(handler); });
+    };
+    // These only show something or switch a tab's mode, and leave it running.
+    const auto beside = [this](auto *sender, auto signal, void (Twizzard::*handler)()) {
         connect(sender, signal, this, [this, handler] { guarded(handler); });
     };
     on(SpeedButton1, &QToolButton::clicked, &Twizzard::SpeedButton1Click);
     on(SpeedButton6, &QToolButton::clicked, &Twizzard::SpeedButton6Click);
-    on(SpeedButton5, &QToolButton::clicked, &Twizzard::SpeedButton5Click);
+    beside(SpeedButton5, &QToolButton::clicked, &Twizzard::SpeedButton5Click);
     on(SpeedButton2, &QToolButton::clicked, &Twizzard::SpeedButton2Click);
     on(SpeedButton4, &QToolButton::clicked, &Twizzard::SpeedButton4Click);
     on(SpeedButton3, &QToolButton::clicked, &Twizzard::SpeedButton3Click);
     on(Button4, &QPushButton::clicked, &Twizzard::Button4Click);
-    on(Button3, &QPushButton::clicked, &Twizzard::Button3Click);
+    beside(Button3, &QPushButton::clicked, &Twizzard::Button3Click);
     on(Button1, &QPushButton::clicked, &Twizzard::Button1Click);
     on(Button2, &QPushButton::clicked, &Twizzard::Button2Click);
     on(Button5, &QPushButton::clicked, &Twizzard::Button5Click);
-    on(Button6, &QPushButton::clicked, &Twizzard::Button6Click);
+    beside(Button6, &QPushButton::clicked, &Twizzard::Button6Click);
     on(Button7, &QPushButton::clicked, &Twizzard::Button7Click);
-    on(Button8, &QPushButton::clicked, &Twizzard::Button8Click);
+    beside(Button8, &QPushButton::clicked, &Twizzard::Button8Click);
     on(playlists, &QListWidget::itemClicked, &Twizzard::playlistsClick);
     on(items, &QListWidget::itemClicked, &Twizzard::itemsClick);
     // A row chosen with the keys counts as a click (eventFilter): the shown playlist and
@@ -305,12 +311,12 @@ void Twizzard::connectHandlers()
     // never write into a playlist or over an item other than the one the user sees chosen.
     playlists->installEventFilter(this);
     items->installEventFilter(this);
-    on(RadioButton1, &QRadioButton::clicked, &Twizzard::RadioButton1Click);
-    on(RadioButton2, &QRadioButton::clicked, &Twizzard::RadioButton2Click);
-    on(RadioButton3, &QRadioButton::clicked, &Twizzard::RadioButton3Click);
-    on(RadioButton4, &QRadioButton::clicked, &Twizzard::RadioButton4Click);
-    on(RadioButton5, &QRadioButton::clicked, &Twizzard::RadioButton5Click);
-    on(RadioButton6, &QRadioButton::clicked, &Twizzard::RadioButton6Click);
+    beside(RadioButton1, &QRadioButton::clicked, &Twizzard::RadioButton1Click);
+    beside(RadioButton2, &QRadioButton::clicked, &Twizzard::RadioButton2Click);
+    beside(RadioButton3, &QRadioButton::clicked, &Twizzard::RadioButton3Click);
+    beside(RadioButton4, &QRadioButton::clicked, &Twizzard::RadioButton4Click);
+    beside(RadioButton5, &QRadioButton::clicked, &Twizzard::RadioButton5Click);
+    beside(RadioButton6, &QRadioButton::clicked, &Twizzard::RadioButton6Click);
 }
 
 bool Twizzard::eventFilter(QObject *watched, QEvent *event)
@@ -324,27 +330,39 @@ bool Twizzard::eventFilter(QObject *watched, QEvent *event)
     QCoreApplication::sendEvent(list, event);
     list->installEventFilter(this);
     if (list->currentRow() != before && list->currentRow() >= 0)
-        guarded(list == playlists ? &Twizzard::playlistsClick : &Twizzard::itemsClick);
+        userAction(list == playlists ? &Twizzard::playlistsClick : &Twizzard::itemsClick);
     return true;
 }
 
 void Twizzard::guarded(void (Twizzard::*handler)())
 {
+    guarded([this, handler] { (this->*handler)(); });
+}
+
+void Twizzard::guarded(const std::function<void()> &work)
+{
     {
         ++handlerDepth_;
         const auto done = qScopeGuard([this] { --handlerDepth_; });
         try {
-            (this->*handler)();
+            work();
         } catch (const ProgramError &error) {
             ReportFailure(error.message());
         } catch (const std::exception &error) {
             ReportFailure(QString::fromLocal8Bit(error.what()));
         }
     }
-    if (handlerDepth_ == 0 && rereadPending_) {
+    // A request's answer is work in the middle too: the lists are read once it is done.
+    if (handlerDepth_ == 0 && rereadPending_ && !request_) {
         rereadPending_ = false;
         guarded(&Twizzard::rereadLists);
     }
+}
+
+void Twizzard::userAction(void (Twizzard::*handler)())
+{
+    dropRequest();
+    guarded(handler);
 }
 
 Twizzard::TabFields Twizzard::fieldsOf(int tab) const
@@ -365,15 +383,6 @@ int Twizzard::selectedRow(const QListWidget *list)
 {
     const QListWidgetItem *item = list->currentItem();
     return item && item->isSelected() ? list->row(item) : -1;
-}
-
-QString Twizzard::fetchPage(const QString &url)
-{
-    if (!pageClient_)
-        throw ProgramError(QStringLiteral("Vistrella cannot fetch %1: there is no connection to the web.").arg(url));
-    // Quietly: a redirect of the wizard's own requests is no video for the main window to
-    // play.
-    return pageClient_->GetQuietly(url);
 }
 
 QString Twizzard::catalogueFile() const

@@ -1,11 +1,15 @@
 #pragma once
+#include "platform/PageAnswer.h"
 #include "settings/ListFiles.h"
 #include "wizard/WizardListReading.h"
 
+#include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 class QCheckBox;
 class QFrame;
@@ -31,6 +35,13 @@ class TPageClient;
 // item editor's site tabs (WizardItemEditor.cpp) and the account box (WizardAccount.cpp).
 // A handler that fails (a file that cannot be read, a request that fails) ends there and
 // the failure is shown in a message box; the window goes on.
+//
+// Its requests (online lists, site look-ups, login and upload) never hold the window: a
+// handler that needs a page starts the request and ends; the rest of its work runs when
+// the page arrives (WizardRequests.cpp). One request is under way at a time, shown by
+// "Connecting..." beside Close. Escape, Close, hiding the window, a new request and any
+// handler that changes the lists, the selection or the item editor drop it, and its
+// answer is then ignored.
 //
 // The lists can change while the window is open (the menu removes and adds entries). The
 // wizard reads them again whenever its window is activated, and before it removes or
@@ -97,6 +108,13 @@ public:
     void Button5Click(); // "Upload Selected List"
     bool LoggedIn() const { return loggedIn; }
 
+    // --- the request under way (WizardRequests.cpp) ---
+
+    // Whether a page the wizard asked for is still to come.
+    bool RequestUnderWay() const { return request_ != nullptr; }
+    // Drops the request under way (Escape): its answer will be ignored.
+    void CancelRequest();
+
     // The account page is handed to the desktop through this (tests capture it); false
     // when no web browser could be started.
     std::function<bool(const QString &address)> openInBrowser;
@@ -131,6 +149,7 @@ public:
     QPushButton *Button4 = nullptr;        // "Add"
     QPushButton *Button3 = nullptr;        // "Cancel"
     QPushButton *Button1 = nullptr;        // "Close"
+    QLabel *requestStatus = nullptr;       // "Connecting..." while a request is under way
 
     // The account box.
     QGroupBox *GroupBox5 = nullptr;
@@ -174,6 +193,8 @@ protected:
     void hideEvent(QHideEvent *event) override;
     void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Escape drops the request under way (WizardRequests.cpp).
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void buildCatalogueControls();
@@ -186,14 +207,26 @@ private:
     // Runs a handler; a failure it throws is shown as the program shows failures, and
     // the window goes on.
     void guarded(void (Twizzard::*handler)());
+    void guarded(const std::function<void()> &work);
+    // A handler the user started: it drops the request under way first (the newer action
+    // wins), unless it is one that cannot change what that request's answer acts on.
+    void userAction(void (Twizzard::*handler)());
 
     // The row of the selected line of a list box, or -1 when none is selected.
     static int selectedRow(const QListWidget *list);
 
-    // The body of the page at url, fetched with the page client (throws on failure).
-    QString fetchPage(const QString &url);
+    // --- the request under way (WizardRequests.cpp) ---
+    // Fetches the page at url with the page client and hands the answer (the page or its
+    // failure: PageAnswer::take) to then, which runs as a handler does. Drops the request
+    // under way first. The held controls are disabled until the answer comes or the request
+    // is dropped. Redirects are followed quietly: no redirect of the wizard's requests
+    // reaches what the main window plays.
+    void fetchPageThen(const QString &url, const QList<QWidget *> &held, std::function<void(const PageAnswer &)> then);
+    // Ends the request under way, if any: its answer is dropped and its controls given back.
+    void dropRequest();
+    void buildRequestStatus();
     // An online playlist's text; a failure names the list by its title and says why.
-    QString fetchOnlineList(const QString &address);
+    QString onlineListText(const PageAnswer &answer, const QString &address);
     QString catalogueFile() const;
     QString playlistFolder() const;
     // Shows the message for a list edit that did not save; true when it did.
@@ -235,11 +268,17 @@ private:
     void fillPasswordBox();
     void emptyPasswordBox();
     void rememberAccount();
-    // The service's answer to a request at path with the query (throws on failure, without
-    // the query in the message: it carries the password).
-    QString askService(const QString &path, const QString &query);
+    // Asks the service at path with the query and hands its answer to then; a failure is
+    // shown without the query in the message (it carries the password).
+    void askServiceThen(const QString &path, const QString &query, const QList<QWidget *> &held,
+                        std::function<void(const QString &answer)> then);
 
     TPageClient *pageClient_ = nullptr;
+    // What the request under way is for: destroying it aborts the request and drops its
+    // answer.
+    std::unique_ptr<QObject> request_;
+    // Controls disabled while the request runs, with whether they were enabled before.
+    QList<QPair<QPointer<QWidget>, bool>> heldControls_;
 
     QStringList playlistPaths;  // parallel to playlists: each entry's filename
     QStringList itemFiles;      // parallel to items: each item's filename
@@ -249,7 +288,8 @@ private:
     QList<WizardListEntry> shownCatalogue_; // the catalogue as last read, row by row
     QList<WizardListEntry> shownItems_;     // the current playlist as last read, row by row
     int handlerDepth_ = 0;      // > 0 while a handler runs
-    bool rereadPending_ = false; // activated while a handler ran: read the lists after it
+    // Activated while a handler ran or a request was under way: read the lists after it.
+    bool rereadPending_ = false;
     bool loggedIn = false;
     bool passwordHeld = false;   // the box was used in this run: heldPassword is its content
     QString heldPassword;        // protected form

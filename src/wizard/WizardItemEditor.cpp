@@ -10,7 +10,8 @@
 #include <QRadioButton>
 #include <QTabWidget>
 
-#include <optional>
+#include <functional>
+
 
 // The item editor: the site tabs and the action button. The button's caption is its mode:
 // "Add" adds a new item to the current playlist, any other caption changes the selected one.
@@ -174,10 +175,13 @@ void Twizzard::addFromSelectedTab()
         return;
     }
 
-    // Appends to the current playlist; a write that went through ends the add.
-    const auto add = [this](const QString &title, const QString &address, const QString &picture) {
+    // Appends to the playlist shown when the user asked; a write that went through ends the
+    // add. (A look-up's answer comes later; anything that changes the shown playlist drops
+    // it before.)
+    const auto add = [this, playlist = currentPlaylist](const QString &title, const QString &address,
+                                                        const QString &picture) {
         ReloadWatch watch(items);
-        appendItem(currentPlaylist, title, address, picture);
+        appendItem(playlist, title, address, picture);
         if (watch.reloaded())
             Button2->setText(kEditCaption);
         return watch.reloaded();
@@ -191,14 +195,19 @@ void Twizzard::addFromSelectedTab()
         }
         add(fields.title->text(), fields.address->text(), fields.thumbnail->text());
     };
-    // An item read from a Stage6 video page.
-    const auto addFromStage6Page = [&](const QString &pageAddress) {
-        const Stage6Page page = CutStage6Page(fetchPage(pageAddress));
-        if (!page.problem.isEmpty()) {
-            showLookupProblem(this, pageAddress, page.problem);
-            return false;
-        }
-        return add(page.title, Stage6MediaAddress(page.videoNumber), Stage6ThumbnailAddress(page.videoNumber));
+    // An item read from a Stage6 video page; once it is added, the fields are emptied when
+    // clearAfter says so.
+    const auto addFromStage6Page = [this, add](const QString &pageAddress, bool clearAfter) {
+        fetchPageThen(pageAddress, {}, [this, add, pageAddress, clearAfter](const PageAnswer &answer) {
+            const Stage6Page page = CutStage6Page(answer.take());
+            if (!page.problem.isEmpty()) {
+                showLookupProblem(this, pageAddress, page.problem);
+                return;
+            }
+            if (add(page.title, Stage6MediaAddress(page.videoNumber), Stage6ThumbnailAddress(page.videoNumber))
+                && clearAfter)
+                clearItemFields();
+        });
     };
 
     switch (PageControl1->currentIndex()) {
@@ -208,7 +217,7 @@ void Twizzard::addFromSelectedTab()
         } else if (isEmpty(Stage6)) {
             Dialogs::Notice(this, QStringLiteral("Please Enter an Url!"));
         } else {
-            addFromStage6Page(Stage6->text());
+            addFromStage6Page(Stage6->text(), false);
         }
         return;
     case PodnixTab: {
@@ -221,13 +230,15 @@ void Twizzard::addFromSelectedTab()
             Dialogs::Notice(this, podnixExampleMessage());
             return;
         }
-        const PodnixPage page = ReadPodnixPage(fetchPage(pageAddress));
-        if (!page.problem.isEmpty()) {
-            showLookupProblem(this, pageAddress, page.problem);
-            return;
-        }
-        if (add(page.title, PodnixMediaAddress(pageAddress), QStringLiteral("-")))
-            clearItemFields();
+        fetchPageThen(pageAddress, {}, [this, add, pageAddress](const PageAnswer &answer) {
+            const PodnixPage page = ReadPodnixPage(answer.take());
+            if (!page.problem.isEmpty()) {
+                showLookupProblem(this, pageAddress, page.problem);
+                return;
+            }
+            if (add(page.title, PodnixMediaAddress(pageAddress), QStringLiteral("-")))
+                clearItemFields();
+        });
         return;
     }
     case JooxTab:
@@ -235,8 +246,8 @@ void Twizzard::addFromSelectedTab()
             addTyped(JooxTab);
         } else if (isEmpty(joox)) {
             Dialogs::Notice(this, jooxExampleMessage());
-        } else if (addFromStage6Page(Stage6VideoPageRoot() + JooxVideoNumber(joox->text()))) {
-            clearItemFields();
+        } else {
+            addFromStage6Page(Stage6VideoPageRoot() + JooxVideoNumber(joox->text()), true);
         }
         return;
     default:
@@ -247,7 +258,8 @@ void Twizzard::addFromSelectedTab()
 
 void Twizzard::changeFromSelectedTab(int k)
 {
-    // Overwrites item k; a write that went through reloads the items.
+    // Overwrites item k; a write that went through reloads the items. replaceItem checks
+    // that the playlist still holds at k the item the user chose.
     const auto replace = [this, k](const QString &title, const QString &address, const QString &picture) {
         ReloadWatch watch(items);
         replaceItem(k, title, address, picture);
@@ -260,14 +272,17 @@ void Twizzard::changeFromSelectedTab(int k)
             return;
         replace(fields.title->text(), fields.address->text(), thumbnailOf(fields.thumbnail));
     };
-    // The Stage6 video page at pageAddress, or nothing when it shows no usable video.
-    const auto cutPage = [this](const QString &pageAddress) -> std::optional<Stage6Page> {
-        Stage6Page page = CutStage6Page(fetchPage(pageAddress));
-        if (!page.problem.isEmpty()) {
-            showLookupProblem(this, pageAddress, page.problem);
-            return std::nullopt;
-        }
-        return page;
+    // Fetches the Stage6 video page at pageAddress and hands it to use, unless it shows no
+    // usable video (then says so).
+    const auto withStage6Page = [this](const QString &pageAddress, std::function<void(const Stage6Page &)> use) {
+        fetchPageThen(pageAddress, {}, [this, pageAddress, use = std::move(use)](const PageAnswer &answer) {
+            const Stage6Page page = CutStage6Page(answer.take());
+            if (!page.problem.isEmpty()) {
+                showLookupProblem(this, pageAddress, page.problem);
+                return;
+            }
+            use(page);
+        });
     };
 
     const int tab = PageControl1->currentIndex();
@@ -276,8 +291,9 @@ void Twizzard::changeFromSelectedTab(int k)
         if (!RadioButton1->isChecked()) {
             replaceTyped(Stage6Tab);
         } else if (!isEmpty(Stage6)) {
-            if (const auto page = cutPage(Stage6->text()))
-                replace(page->title, Stage6MediaAddress(page->videoNumber), Stage6ThumbnailAddress(page->videoNumber));
+            withStage6Page(Stage6->text(), [replace](const Stage6Page &page) {
+                replace(page.title, Stage6MediaAddress(page.videoNumber), Stage6ThumbnailAddress(page.videoNumber));
+            });
         }
         return;
     case PodnixTab: {
@@ -294,15 +310,17 @@ void Twizzard::changeFromSelectedTab(int k)
             Dialogs::Notice(this, podnixExampleMessage());
             return;
         }
-        const PodnixPage page = ReadPodnixPage(fetchPage(pageAddress));
-        if (!page.problem.isEmpty()) {
-            showLookupProblem(this, pageAddress, page.problem);
-            return;
-        }
-        if (replace(page.title, PodnixMediaAddress(pageAddress), QStringLiteral("-"))) {
-            setTabLookupMode(PodnixTab, false);
-            podnix->clear();
-        }
+        fetchPageThen(pageAddress, {}, [this, replace, pageAddress](const PageAnswer &answer) {
+            const PodnixPage page = ReadPodnixPage(answer.take());
+            if (!page.problem.isEmpty()) {
+                showLookupProblem(this, pageAddress, page.problem);
+                return;
+            }
+            if (replace(page.title, PodnixMediaAddress(pageAddress), QStringLiteral("-"))) {
+                setTabLookupMode(PodnixTab, false);
+                podnix->clear();
+            }
+        });
         return;
     }
     case JooxTab: {
@@ -317,12 +335,12 @@ void Twizzard::changeFromSelectedTab(int k)
         // The media address takes the number at the end of the Joox address, the
         // thumbnail the one the page shows.
         const QString n = JooxVideoNumber(joox->text());
-        if (const auto page = cutPage(Stage6VideoPageRoot() + n)) {
-            if (replace(page->title, Stage6MediaAddress(n), Stage6ThumbnailAddress(page->videoNumber))) {
+        withStage6Page(Stage6VideoPageRoot() + n, [this, replace, n](const Stage6Page &page) {
+            if (replace(page.title, Stage6MediaAddress(n), Stage6ThumbnailAddress(page.videoNumber))) {
                 setTabLookupMode(JooxTab, false);
                 joox->clear();
             }
-        }
+        });
         return;
     }
     default: {

@@ -152,7 +152,12 @@ struct WizardSetup {
         wizard->CheckBox1->setChecked(remember);
     }
 
-    void click(QPushButton *button) { QTest::mouseClick(button, Qt::LeftButton); }
+    // Clicks a button and waits until the request it started, if any, has its answer.
+    void click(QPushButton *button)
+    {
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!wizard->RequestUnderWay(), kLong);
+    }
 
     // Logs in against the loopback service answering "logged".
     void logIn()
@@ -651,6 +656,7 @@ void WizardAccountTest::accountSurvivesRestart()
         wizard->Edit2->setText(kPassword);
         wizard->CheckBox1->setChecked(true);
         wizard->Button7Click();
+        QTRY_VERIFY_WITH_TIMEOUT(!wizard->RequestUnderWay(), kLong);
         QVERIFY(wizard->LoggedIn());
     }
     QVERIFY(!ReadFile(folder.path() + QStringLiteral("/vistrella.ini")).contains(kPassword.toUtf8()));
@@ -673,6 +679,7 @@ void WizardAccountTest::accountSurvivesRestart()
     QCOMPARE(wizard->Edit2->text(), kPassword);
     server.clearRequests();
     QTest::mouseClick(wizard->Button7, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!wizard->RequestUnderWay(), kLong);
     QVERIFY(wizard->LoggedIn());
     QCOMPARE(server.requestCount(), 1);
     QCOMPARE(server.requests().first().path,

@@ -495,6 +495,7 @@ private slots:
                        + crlf({"</playlists>"}));
         reshow();
         clickRow(wizard_->playlists, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!wizard_->RequestUnderWay(), 30000);
         QCOMPARE(shown(wizard_->items), (QStringList{QStringLiteral("Web & one"), QStringLiteral("Web two")}));
         QVERIFY(wizard_->OnlineList());
         QVERIFY(!wizard_->SpeedButton4->isEnabled());
@@ -535,10 +536,12 @@ private slots:
                        + catalogueEntry(gone.toUtf8(), "Friday &amp; films") + crlf({"</playlists>"}));
         reshow();
         clickRow(wizard_->playlists, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!wizard_->RequestUnderWay(), 30000);
         QVERIFY(wizard_->OnlineList());
         QCOMPARE(wizard_->items->count(), 1);
 
         clickRow(wizard_->playlists, 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!wizard_->RequestUnderWay(), 30000);
         QCOMPARE(boxes_->texts.size(), 1);
         QCOMPARE(boxes_->texts.constFirst(),
                  QStringLiteral("The online list \"Friday & films\" could not be fetched: %1\n%2").arg(reason, gone));

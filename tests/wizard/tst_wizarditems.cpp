@@ -95,10 +95,14 @@ QMap<QString, QByteArray> Snapshot(const QString &folder)
     return files;
 }
 
+// Clicks a button of the wizard and waits until the page a look-up asked for, if any, has
+// come and been used.
 void Click(QAbstractButton *button)
 {
     QVERIFY(button->isVisible());
     QTest::mouseClick(button, Qt::LeftButton);
+    if (const auto *wizard = qobject_cast<const Twizzard *>(button->window()))
+        QTRY_VERIFY_WITH_TIMEOUT(!wizard->RequestUnderWay(), kLong);
 }
 
 void ClickRow(QListWidget *list, int row)
@@ -873,6 +877,7 @@ void WizardItemsTest::onlinePlaylistIsReadOnly()
     rig.fill(Twizzard::YoutubeTab, "T", "", "http://www.youtube.test/watch?v=x");
     const QString online = server->url("/list.vsl");
     w.loadItems(online);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.RequestUnderWay(), kLong);
     QVERIFY(w.OnlineList());
     QCOMPARE(w.items->count(), 3);
     QVERIFY(!w.SpeedButton4->isEnabled());
