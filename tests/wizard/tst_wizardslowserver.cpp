@@ -23,6 +23,7 @@
 #include "common/TestSupport.h"
 #include "platform/PageClient.h"
 #include "platform/ProgramFolder.h"
+#include "settings/ListFiles.h"
 #include "settings/SiteHosts.h"
 #include "wizard/WizardForm.h"
 #include "wizard/WizardListReading.h"
@@ -293,6 +294,7 @@ private slots:
     void leftRequestChangesNothing();
     void slowAnswerStillCounts_data();
     void slowAnswerStillCounts();
+    void listsWaitForTheAnswer();
 };
 
 void WizardSlowServerTest::leftRequestChangesNothing_data()
@@ -412,6 +414,45 @@ void WizardSlowServerTest::slowAnswerStillCounts()
         QVERIFY(ReadFile(rig.folder.path() + QStringLiteral("/vistrella.ini")).contains("someone"));
         break;
     }
+}
+
+// The window activated while a change by look-up waits for its page: the lists are read
+// again only after the answer, so the change still knows which item the user chose; the
+// item was removed outside meanwhile, and the change says so and writes nothing.
+void WizardSlowServerTest::listsWaitForTheAnswer()
+{
+    SlowRig rig(Action::Lookup, Server::Late);
+    Twizzard &w = *rig.wizard;
+    QVERIFY(WriteFile(rig.playlist, crlf({Decl, "<playlist>"}) + item("a", "/a.avi", "-", "    ")
+                                        + item("b", "/b.avi", "-") + crlf({"</playlist>"})));
+    clickRow(w.playlists, 2);
+    QCOMPARE(shown(w.items), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    clickRow(w.items, 1);
+    QCOMPARE(w.Button2->text(), QStringLiteral("Edit"));
+    w.PageControl1->setCurrentIndex(Twizzard::Stage6Tab);
+    QTest::mouseClick(w.RadioButton1, Qt::LeftButton);
+    w.Stage6->setText(rig.server.url(QStringLiteral("/slow/video/1")));
+    QTest::mouseClick(w.Button2, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.asked(), 1, kLong);
+    QVERIFY(w.RequestUnderWay());
+
+    QWidget other;
+    other.resize(200, 100);
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other, kLong));
+    QCOMPARE(RemovePlaylistItem(rig.playlist, 0), ListFileResult::Saved);
+    const QByteArray changedOutside = ReadFile(rig.playlist);
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w, kLong));
+    QCOMPARE(shown(w.items), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+
+    rig.letTheLateAnswerGo();
+    QTRY_VERIFY_WITH_TIMEOUT(!w.RequestUnderWay(), kLong);
+    QCOMPARE(rig.boxes.texts, QStringList{QStringLiteral("The list was changed outside the wizard; it has been read "
+                                                         "again. Nothing was changed.")});
+    QCOMPARE(ReadFile(rig.playlist), changedOutside);
+    QCOMPARE(shown(w.items), QStringList{QStringLiteral("b")});
 }
 
 QTEST_MAIN(WizardSlowServerTest)
