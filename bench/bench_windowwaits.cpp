@@ -7,7 +7,7 @@
 //   - a site link (a YouTube page, chosen in the menu);
 //   - the download's address lookup (the "download" command on a YouTube page);
 //   - the download's link check (the "download" command on a file's address);
-//   - the wizard's requests, where the wizard fetches without waiting.
+//   - the wizard's requests: an online list, a Stage6 look-up, the login.
 // While each runs, two instruments watch the window's thread: a 5 ms timer records the
 // longest interval between its ticks (the event loop's gap), and a key press goes to the
 // main window through the X server every 100 ms, recording the longest any press took to
@@ -24,13 +24,19 @@
 //                           deadline and transfer time-out are N ms, to save time]
 // Goal: under 50 ms for every "now" figure.
 #include <QApplication>
+#include <QCheckBox>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QNetworkProxy>
+#include <QRadioButton>
+#include <QTabWidget>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 #include <QWindow>
@@ -50,7 +56,9 @@
 #include "platform/LinkCheck.h"
 #include "platform/PageClient.h"
 #include "playback/MediaRouter.h"
+#include "shell/AppForms.h"
 #include "shell/MainForm.h"
+#include "wizard/WizardForm.h"
 
 namespace {
 
@@ -177,9 +185,10 @@ private:
 };
 
 // The instruments on the window's thread, while it lives: a 5 ms timer that records the
-// longest interval between its ticks, and a key press ("a") sent to the window through
-// the X server every 100 ms, from a connection of its own, recording how long each took
-// to arrive. A wait that holds user input back leaves the presses queued until it ends.
+// longest interval between its ticks, and a key press (Shift: it types nothing into the
+// field that has the keyboard) sent to a window through the X server every 100 ms, from a
+// connection of its own, recording how long each took to arrive. A wait that holds user
+// input back leaves the presses queued until it ends.
 class LoopProbe : public QObject
 {
 public:
@@ -232,7 +241,7 @@ private:
         xcb_key_press_event_t event;
         std::memset(&event, 0, sizeof event);
         event.response_type = XCB_KEY_PRESS;
-        event.detail = 38; // "a" in the server's default key map
+        event.detail = 50; // the left Shift in the server's default key map
         event.time = XCB_CURRENT_TIME;
         event.root = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
         event.event = xcb_window_t(window_->window()->winId());
@@ -313,8 +322,10 @@ struct Row
 struct Case
 {
     QString what;
+    QWidget *window = nullptr;          // where the user's keys go
     QString address;                    // what the "before" fetches
     bool linkCheck = false;             // the "before" is the blocking link check
+    std::function<void()> prepare;      // what the user did before, not measured
     std::function<void()> start;        // the window's own step
     std::function<bool()> underWay;     // whether the step still waits for its page
     std::function<void()> cancel;       // the user's way of ending it
@@ -327,9 +338,12 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     int watchMs = 5000;
     int beforeMs = 0;
+    QString only;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--before-ms") == 0 && i + 1 < argc)
             beforeMs = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc)
+            only = QString::fromLocal8Bit(argv[++i]);
         else if (std::atoi(argv[i]) > 0)
             watchMs = std::atoi(argv[i]) * 1000;
     }
@@ -346,16 +360,54 @@ int main(int argc, char **argv)
         RunLoopUntil([main] { return !main->downloads().workerAlive(); }, 30000);
     };
     QList<Case> cases{
-        {QStringLiteral("router: Veoh page"), veoh, false, [=] { main->PlayMedia(veoh); },
+        {QStringLiteral("router: Veoh page"), main, veoh, false, {}, [=] { main->PlayMedia(veoh); },
          [main] { return main->router().fetching(); }, [main] { main->StopClicked(); }},
-        {QStringLiteral("site link: YouTube page"), youtube, false, [=] { main->PlayMedia(youtube); },
+        {QStringLiteral("site link: YouTube page"), main, youtube, false, {}, [=] { main->PlayMedia(youtube); },
          [main] { return main->router().fetching(); }, [main] { main->StopClicked(); }},
-        {QStringLiteral("download: address lookup"), youtube, false,
+        {QStringLiteral("download: address lookup"), main, youtube, false, {},
          [=] { main->PlayerFSCommand(QStringLiteral("download"), youtube + QStringLiteral("||-||Title")); }, {},
          cancelDownload},
-        {QStringLiteral("download: link check"), file, true,
+        {QStringLiteral("download: link check"), main, file, true, {},
          [=] { main->PlayerFSCommand(QStringLiteral("download"), file + QStringLiteral("||-||Clip")); }, {},
          cancelDownload},
+    };
+
+    // The wizard, open over the window, with an empty playlist of the user's to add to.
+    Twizzard *wizard = Forms().wizzard;
+    const QString playlist = program.programFolder() + QStringLiteral("data/playlists/bench list.vsl");
+    wizard->addPlaylistEntry(playlist, true);
+    const QString onlineList = QStringLiteral("http://lists.example/shows.xml");
+    const QString stage6Page = QStringLiteral("http://stage6.divx.com/user/someone/video/1234567/a-clip");
+    const QString login = QStringLiteral("http://www.vistrella.net/check.php?username=user&password=secret");
+    auto showWizard = [main, wizard] {
+        main->ShowWizard();
+        if (!QTest::qWaitForWindowExposed(wizard, 10000))
+            std::fprintf(stderr, "the wizard's window was not exposed\n");
+    };
+    auto wizardUnderWay = [wizard] { return wizard->RequestUnderWay(); };
+    auto wizardCancel = [wizard] { wizard->CancelRequest(); };
+    cases += {
+        {QStringLiteral("wizard: online list"), wizard, onlineList, false, showWizard,
+         [=] { wizard->loadItems(onlineList); }, wizardUnderWay, wizardCancel},
+        {QStringLiteral("wizard: Stage6 look-up"), wizard, stage6Page, false,
+         [=] {
+             showWizard();
+             wizard->playlists->setCurrentRow(int(wizard->PlaylistPaths().indexOf(playlist)));
+             wizard->playlistsClick();
+             wizard->SpeedButton4Click();
+             wizard->PageControl1->setCurrentIndex(Twizzard::Stage6Tab);
+             wizard->RadioButton1->click();
+             wizard->Stage6->setText(stage6Page);
+         },
+         [=] { wizard->Button2Click(); }, wizardUnderWay, wizardCancel},
+        {QStringLiteral("wizard: login"), wizard, login, false,
+         [=] {
+             showWizard();
+             wizard->Edit1->setText(QStringLiteral("user"));
+             wizard->Edit2->setText(QStringLiteral("secret"));
+             wizard->CheckBox1->setChecked(false);
+         },
+         [=] { wizard->Button7Click(); }, wizardUnderWay, wizardCancel},
     };
 
     QList<Row> rows;
@@ -363,13 +415,17 @@ int main(int argc, char **argv)
         SlowServer server(behaviour);
         ScopedApplicationProxy proxy(server.proxy());
         for (const Case &step : cases) {
+            if (!step.what.contains(only))
+                continue;
             Row row;
             row.what = step.what;
             row.behaviour = behaviour;
             std::fprintf(stderr, "%s, %s ...\n", qPrintable(step.what), BehaviourText(behaviour));
 
             // Before: the waiting fetch on the window's thread.
-            row.before = Measure(main, [&] {
+            if (step.prepare)
+                step.prepare();
+            row.before = Measure(step.window, [&] {
                 try {
                     if (step.linkCheck) {
                         const int limit = beforeMs > 0 ? beforeMs : 30000;
@@ -393,8 +449,10 @@ int main(int argc, char **argv)
             RunLoopUntil([&] { return server.openConnections() == 0; }, 5000);
 
             // Now: the window's own step, watched, then ended by the user.
+            if (step.prepare)
+                step.prepare();
             const int requestsBefore = server.requests();
-            row.now = Measure(main, step.start, watchMs);
+            row.now = Measure(step.window, step.start, watchMs);
             row.underWay = server.requests() > requestsBefore && server.openConnections() > 0
                            && (!step.underWay || step.underWay());
             const qint64 cancelledAt = NowMs();
@@ -456,6 +514,10 @@ int main(int argc, char **argv)
     std::printf("\nclosing the window with a page on its way (server never answers):\n");
     std::printf("  event loop returned after %s ms, windows gone after %s ms, request dropped after %s ms\n",
                 qPrintable(number(quitMs)), qPrintable(number(endMs)), qPrintable(number(droppedMs)));
+    // A choice the user ended says nothing afterwards; a box here is worth a look.
+    std::printf("message boxes shown: %d\n", int(boxes.texts.size()));
+    for (const QString &text : std::as_const(boxes.texts))
+        std::printf("  %s\n", qPrintable(text));
     const bool closeMet = quitMs >= 0 && endMs < 1000;
     std::printf("goal (every 'now' under 50 ms while the request is under way; the close within 1 s): %s\n",
                 met && closeMet ? "met" : "missed");
