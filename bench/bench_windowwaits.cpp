@@ -314,6 +314,7 @@ struct Row
     Gaps before;
     QString beforeNote;
     Gaps now;
+    bool control = false;      // the idle window, no fetch: what the machine itself adds
     bool underWay = false;     // the step's request was still on its way when the watch ended
     qint64 droppedAfterMs = -1; // from the cancel until the server saw the connection close
 };
@@ -351,6 +352,7 @@ int main(int argc, char **argv)
     BoxRecorder boxes;
     ProgramFixture program(false);
     TMainForm *main = program.main();
+    RunLoop(3000); // the menu scene settles after the window shows
     const QString veoh = QStringLiteral("http://www.veoh.com/videos/v2");
     const QString youtube = QStringLiteral("http://www.youtube.com/watch?v=abc");
     const QString file = QStringLiteral("http://files.example/clip.avi");
@@ -414,6 +416,14 @@ int main(int argc, char **argv)
     for (Behaviour behaviour : {Behaviour::Late, Behaviour::Drip, Behaviour::Never}) {
         SlowServer server(behaviour);
         ScopedApplicationProxy proxy(server.proxy());
+        // The same watch of the window with nothing on its way, for comparison on a busy
+        // machine: the gaps the scheduler adds to any program.
+        Row control;
+        control.what = QStringLiteral("idle window (control)");
+        control.behaviour = behaviour;
+        control.control = true;
+        control.now = Measure(main, [] {}, watchMs);
+        rows.append(control);
         for (const Case &step : cases) {
             if (!step.what.contains(only))
                 continue;
@@ -497,18 +507,20 @@ int main(int argc, char **argv)
     std::printf("\nThe window's thread while pages are fetched (ms); 'now' watched for %d ms, then cancelled.\n",
                 watchMs);
     std::printf("input held: longest a key press through the X server took to arrive;\n"
-                "loop gap: longest interval between the ticks of a 5 ms timer.\n\n");
+                "loop gap: longest interval between the ticks of a 5 ms timer;\n"
+                "idle window (control): the same watch with nothing on its way (not counted in the goal).\n\n");
     std::printf("%-26s %-20s %12s %10s %12s %10s %9s %9s %-5s  %s\n", "case", "server", "before:input", "before:loop",
                 "now:input", "now:loop", "under way", "dropped", "goal", "before measured as");
     bool met = true;
     for (const Row &row : rows) {
         const bool rowMet = row.now.input >= 0 && row.now.input < 50 && row.now.loop >= 0 && row.now.loop < 50
-                            && row.underWay;
-        met = met && rowMet;
+                            && (row.underWay || row.control);
+        if (!row.control)
+            met = met && rowMet;
         std::printf("%-26s %-20s %12s %10s %12s %10s %9s %9s %-5s  %s\n", qPrintable(row.what),
                     BehaviourText(row.behaviour), qPrintable(number(row.before.input)),
                     qPrintable(number(row.before.loop)), qPrintable(number(row.now.input)),
-                    qPrintable(number(row.now.loop)), row.underWay ? "yes" : "NO",
+                    qPrintable(number(row.now.loop)), row.control ? "-" : row.underWay ? "yes" : "NO",
                     qPrintable(number(row.droppedAfterMs)), rowMet ? "met" : "MISS", qPrintable(row.beforeNote));
     }
     std::printf("\nclosing the window with a page on its way (server never answers):\n");
