@@ -9,7 +9,42 @@
 #include "playback/MediaRouter.h"
 #include "shell/AppForms.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
+
+namespace {
+
+// While a page for the user's choice is on its way, Escape gives the choice up, whichever
+// part of the window has the keyboard (the menu takes its keys before the window sees them).
+class EscapeEndsTheFetch : public QObject
+{
+public:
+    EscapeEndsTheFetch(QWidget *window, MediaRouter &router)
+        : QObject(window)
+        , window_(window)
+        , router_(router)
+    {
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress || static_cast<QKeyEvent *>(event)->key() != Qt::Key_Escape
+            || !router_.fetching())
+            return false;
+        const auto *widget = qobject_cast<QWidget *>(watched);
+        if (!widget || widget->window() != window_)
+            return false;
+        router_.CancelChoice();
+        return true;
+    }
+
+private:
+    QWidget *window_;
+    MediaRouter &router_;
+};
+
+} // namespace
 
 void TMainForm::BuildRouter()
 {
@@ -43,6 +78,7 @@ void TMainForm::BuildRouter()
     callbacks.setLayoutPending = [this](bool on) { SetLayoutPending(on); };
     callbacks.hideMenuPlayer = [this] { HideMenuPlayer(); };
     router_ = std::make_unique<MediaRouter>(widgets, std::move(callbacks));
+    qApp->installEventFilter(new EscapeEndsTheFetch(this, *router_));
 }
 
 MediaKind TMainForm::mediaKind() const { return router_->mediaKind(); }

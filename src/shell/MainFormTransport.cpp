@@ -76,12 +76,6 @@ void TMainForm::BuildTransport()
 
 void TMainForm::keyPressEvent(QKeyEvent *event)
 {
-    // While a page for the user's choice is on its way, Escape gives the choice up.
-    if (event->key() == Qt::Key_Escape && router_->fetching()) {
-        router_->CancelChoice();
-        event->accept();
-        return;
-    }
     if (event->key() == Qt::Key_MediaStop)
         router_->CancelChoice();
     FormKeyDown(event->key());
