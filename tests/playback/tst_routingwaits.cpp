@@ -51,39 +51,48 @@ private slots:
 
 void RoutingWaitsTest::theWindowGoesOnWhileAPageIsSlow_data()
 {
+    QTest::addColumn<QString>("route");    // the router's own page, or a site's link
     QTest::addColumn<QString>("server");   // late: nothing until the test lets it answer
     QTest::addColumn<QString>("cancel");   // Stop, Escape, or another item
-    for (const char *server : {"late", "drip", "silent"}) {
-        for (const char *cancel : {"stop", "escape", "another item"})
-            QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(server), QLatin1String(cancel))))
-                << QString::fromLatin1(server) << QString::fromLatin1(cancel);
+    for (const char *route : {"page", "site link"}) {
+        for (const char *server : {"late", "drip", "silent"}) {
+            for (const char *cancel : {"stop", "escape", "another item"})
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2, %3")
+                                             .arg(QLatin1String(route), QLatin1String(server), QLatin1String(cancel))))
+                    << QString::fromLatin1(route) << QString::fromLatin1(server) << QString::fromLatin1(cancel);
+        }
     }
 }
 
 void RoutingWaitsTest::theWindowGoesOnWhileAPageIsSlow()
 {
+    QFETCH(QString, route);
     QFETCH(QString, server);
     QFETCH(QString, cancel);
     RealInput input;
     if (!input.available())
         QSKIP("XTest is not available on this display");
 
-    const QByteArray slowMovie = "http://media.example/slow.swf";
+    // A Veoh page names a movie; a YouTube page the key of the video the player scene plays.
+    const bool siteLink = route == QLatin1String("site link");
+    const QByteArray slowMovie = siteLink ? "slowvideo000000" : "http://media.example/slow.swf";
+    const QByteArray slowPage = siteLink ? "<script>x(\"&video_id=" + slowMovie + "&t=TOKEN&fmt=5\");</script>"
+                                         : MoviePage(slowMovie);
     LoopbackHttpServer slow;
     QSemaphore answer;
     std::atomic<bool> asked{false};
     const auto letItAnswer = qScopeGuard([&answer] { answer.release(1000); });
-    const QString slowPath = QStringLiteral("/www.veoh.com/videos/slow");
+    const QString slowPath = siteLink ? QStringLiteral("/www.youtube.com/watch") : QStringLiteral("/www.veoh.com/videos/slow");
     if (server == QLatin1String("late")) {
-        slow.route(slowPath, [&answer, &asked, slowMovie](const RecordedRequest &) {
+        slow.route(slowPath, [&answer, &asked, slowPage](const RecordedRequest &) {
             asked = true;
             answer.acquire();
             // In small steps, so the server sees it when the client has gone.
-            return HttpResponse::throttled(MoviePage(slowMovie), 4, 10, "text/html");
+            return HttpResponse::throttled(slowPage, 4, 10, "text/html");
         });
     } else if (server == QLatin1String("drip")) {
         // A byte every quarter second: the page would take about 20 s.
-        slow.serve(slowPath, HttpResponse::throttled(MoviePage(slowMovie), 1, 250, "text/html"));
+        slow.serve(slowPath, HttpResponse::throttled(slowPage, 1, 250, "text/html"));
     } else {
         slow.serve(slowPath, HttpResponse::silent());
     }
@@ -144,6 +153,9 @@ void RoutingWaitsTest::theWindowGoesOnWhileAPageIsSlow()
         QVERIFY(main->mediaKind() != MediaKind::Swf);
     }
     QVERIFY(!main->swfNotice->text().contains(QString::fromLatin1(slowMovie)));
+    QVERIFY(!main->flvplayer->GetVariable(QStringLiteral("url")).contains(QString::fromLatin1(slowMovie)));
+    if (siteLink && cancel != QLatin1String("another item"))
+        QVERIFY(!main->flvplayer->isVisible());
     QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.texts.join(QLatin1Char('|'))));
 }
 
