@@ -1,5 +1,7 @@
 #include "platform/ProcessSpawn.h"
 
+#include <QDir>
+#include <QFile>
 #include <QThread>
 
 #include <cerrno>
@@ -165,8 +167,47 @@ void ReapChild(qint64 pid)
     }
 }
 
+namespace {
+
+// The processes a process started (its children, from /proc), and theirs in turn.
+QList<pid_t> descendantsOf(pid_t parent)
+{
+    QList<pid_t> found;
+    QList<pid_t> parents{parent};
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    while (!parents.isEmpty()) {
+        const pid_t of = parents.takeFirst();
+        for (const QString &entry : entries) {
+            bool number = false;
+            const pid_t pid = entry.toInt(&number);
+            if (!number || pid == of)
+                continue;
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+            if (!stat.open(QIODevice::ReadOnly))
+                continue;
+            // "pid (name) state ppid ...": the name may hold blanks and parentheses.
+            const QByteArray line = stat.readAll();
+            const qsizetype close = line.lastIndexOf(')');
+            const QList<QByteArray> rest = line.mid(close + 2).split(' ');
+            if (rest.size() > 1 && rest.at(1).toInt() == of && !found.contains(pid)) {
+                found.append(pid);
+                parents.append(pid);
+            }
+        }
+    }
+    return found;
+}
+
+} // namespace
+
 void KillChild(qint64 pid)
 {
-    if (pid > 0)
-        ::kill(static_cast<pid_t>(pid), SIGKILL);
+    if (pid <= 0)
+        return;
+    // The engine forks helpers of its own (the stream cache); killed alone it would leave
+    // them playing on without it.
+    const QList<pid_t> helpers = descendantsOf(static_cast<pid_t>(pid));
+    ::kill(static_cast<pid_t>(pid), SIGKILL);
+    for (const pid_t helper : helpers)
+        ::kill(helper, SIGKILL);
 }

@@ -33,6 +33,19 @@ void PlayChosen(TMainForm *main, const QString &address)
     QTRY_VERIFY_WITH_TIMEOUT(!main->router().fetching(), kLong);
 }
 
+// How many processes have text in their command line.
+int ProcessesWith(const QString &text)
+{
+    int count = 0;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(entry));
+        if (commandLine.open(QIODevice::ReadOnly) && commandLine.readAll().contains(text.toUtf8()))
+            ++count;
+    }
+    return count;
+}
+
 } // namespace
 
 class RoutingTest : public QObject
@@ -175,16 +188,22 @@ private slots:
         LoopbackHttpServer files;
         files.servePrefix(QStringLiteral("/"), HttpResponse::file(TestMedia::LongVideoTwoAudio(), "video/x-msvideo"));
         BoxRecorder boxes;
-        ProgramFixture program;
-        TMainForm *main = program.main();
-        PlayChosen(main, files.url(QStringLiteral("/video.stage6/watch?id=1")));
-        QCOMPARE(MediaKindText(main->mediaKind()), QStringLiteral("divx"));
-        QVERIFY(program.core()->EngineRunning());
-        QCOMPARE(main->playbutton->pixmap().toImage(), main->pauseholder->pixmap().toImage());
-        QCOMPARE(main->fsplay->pixmap().toImage(), main->pauseholder->pixmap().toImage());
-        QTRY_COMPARE_WITH_TIMEOUT(program.core()->engineState, esPlaying, kLong);
-        main->Button2Click();
-        QCOMPARE(main->playbutton->pixmap().toImage(), main->playholder->pixmap().toImage());
+        const QString stream = files.url(QStringLiteral("/video.stage6/watch?id=1"));
+        {
+            ProgramFixture program;
+            TMainForm *main = program.main();
+            PlayChosen(main, stream);
+            QCOMPARE(MediaKindText(main->mediaKind()), QStringLiteral("divx"));
+            QVERIFY(program.core()->EngineRunning());
+            QCOMPARE(main->playbutton->pixmap().toImage(), main->pauseholder->pixmap().toImage());
+            QCOMPARE(main->fsplay->pixmap().toImage(), main->pauseholder->pixmap().toImage());
+            QTRY_COMPARE_WITH_TIMEOUT(program.core()->engineState, esPlaying, kLong);
+            main->Button2Click();
+            QCOMPARE(main->playbutton->pixmap().toImage(), main->playholder->pixmap().toImage());
+        }
+        // Ended with the program: no part of the engine (its stream cache is a process of
+        // its own) goes on playing the stream.
+        QTRY_COMPARE_WITH_TIMEOUT(ProcessesWith(stream), 0, kLong);
     }
 
     // The window's timers tick only while something plays: none at rest with the menu,
