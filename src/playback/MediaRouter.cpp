@@ -12,7 +12,6 @@
 #include <QAction>
 #include <QLabel>
 #include <QPointer>
-#include <QTimer>
 #include <QUrl>
 
 namespace {
@@ -341,16 +340,12 @@ void MediaRouter::resolveThen(std::shared_ptr<SiteLinkResolution> resolution, QO
     const auto settle = [this, answered, viaRouter, failed, url = request.url](const PageAnswer &answer) {
         if (viaRouter && --fetches_ == 0 && cb_.showFetching)
             cb_.showFetching(false);
-        if (answer.ok() && viaRouter) {
-            runStep([&] { answered(answer.body); });
+        if (!answer.ok()) {
+            viaRouter ? failChoice(pageFailureText(answer, url)) : failed(pageFailureText(answer, url));
             return;
         }
-        const QString why = answer.ok() ? QString() : pageFailureText(answer, url);
-        if (!answer.ok()) {
-            if (viaRouter)
-                failChoice(why);
-            else
-                failed(why);
+        if (viaRouter) {
+            runStep([&] { answered(answer.body); });
             return;
         }
         try {
@@ -420,7 +415,7 @@ void MediaRouter::RewriteForDownload(const QString &address, bool thumbnailBefor
     const DownloadRewritePlan plan = PlanDownloadRewrite(address, thumbnailBefore);
     const DownloadRewrite result = plan.result;
     // The download's own pages: what their redirects name is for a player, not for it.
-    const auto finished = [this, then, failed](const QString &link, bool thumbnail) {
+    const auto finished = [this, then](const QString &link, bool thumbnail) {
         downloadRewrite_.reset();
         then(link, thumbnail);
     };
